@@ -1,0 +1,5 @@
+# Warnings for every target of the project.
+add_compile_options(-Wall -Wextra -Wformat=2 -Wno-unused-parameter)
+if(KV_WERROR)
+  add_compile_options(-Werror)
+endif()
