@@ -57,10 +57,10 @@ class BenchSensor : public PhysicalSensor {
   int flush(int id) override { return writeAttribute("flush", attr::flush(id)); }
 
  protected:
-  bool processEvent(const sensor_event& r) override {
-    mPendingEvent.timestamp = r.timestamp;
-    for (int i = 0; i < 3; ++i) mPendingEvent.data[i] = static_cast<float>(r.word[i]) / mDivisor;
-    return r.flush_action == 0;
+  bool convertData(const sensor_event& r) override {
+    startDataEvent(r.timestamp);
+    scaleWords(r, 3);
+    return true;
   }
 };
 
@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
     const Device& d = kDevices[i];
     gPaths[i][0] = std::string("/dev/") + d.misc;
     gPaths[i][1] = std::string("/sys/class/sensor/") + d.misc + "/";
-    gDescs[i] = {"Bench", gPaths[i][0].c_str(), gPaths[i][1].c_str(), d.prefix, 128, d.sensorId, d.type};
+    gDescs[i] = describeSensor("Bench", gPaths[i][0].c_str(), gPaths[i][1].c_str(), d.prefix, 128,
+                               d.sensorId, d.type);
     mkfifo(handset->hostPath(gPaths[i][0]).c_str(), 0666);
     for (const char* attr : {"active", "batch", "flush"})
       handset->writeFile(gPaths[i][1] + d.prefix + attr, strcmp(attr, "active") ? "" : "1000");

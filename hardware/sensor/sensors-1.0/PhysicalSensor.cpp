@@ -1,10 +1,28 @@
 #include "PhysicalSensor.h"
 
 #include <android/log.h>
+#include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <utils/SystemClock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// Toward zero like a cast, but a stored value out of range (or not a number)
+// saturates instead of being undefined.
+int32_t truncateToInt32(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
 
 PhysicalSensor::PhysicalSensor(const PhysicalSensorDesc& desc)
     : mDesc(desc), mReader(desc.capacity) {
@@ -36,6 +54,100 @@ int PhysicalSensor::readEvents(sensors_event_t* data, int count) {
   return emitted;
 }
 
+int PhysicalSensor::enable(int32_t sensorId, int enabled) {
+  log(ANDROID_LOG_INFO, "enable: handle:%d, en:%d\r\n", sensorId, enabled);
+  if (writeAttribute("active", attr::activeFlag(enabled)) < 0) {
+    log(ANDROID_LOG_ERROR, "%s", mDesc.enableError);
+    return -1;
+  }
+  mEnabled = enabled != 0;
+  return 0;
+}
+
+int PhysicalSensor::setDelay(int32_t sensorId, int64_t ns) {
+  log(ANDROID_LOG_INFO, "setDelay: (handle=%d, %s=%" PRId64 ")", sensorId, mDesc.delayUnit, ns);
+  if (writeAttribute("delay", attr::delay(ns)) < 0) {
+    log(ANDROID_LOG_ERROR, "%s", mDesc.delayError);
+    return -1;
+  }
+  return 0;
+}
+
+int PhysicalSensor::batch(int sensorId, int flags, int64_t samplingPeriodNs,
+                          int64_t maxBatchReportLatencyNs) {
+  log(ANDROID_LOG_INFO,
+      "batch: handle:%d, flag:%d,samplingPeriodNs:%" PRId64 " maxBatchReportLatencyNs:%" PRId64 "\r\n",
+      sensorId, flags, samplingPeriodNs, maxBatchReportLatencyNs);
+  if (writeAttribute("batch", attr::batch(sensorId, flags, samplingPeriodNs,
+                                          maxBatchReportLatencyNs)) < 0) {
+    log(ANDROID_LOG_ERROR, "%s", mDesc.batchError);
+    return -1;
+  }
+  return 0;
+}
+
+int PhysicalSensor::flush(int sensorId) {
+  int count = ++mFlushCount;
+  log(ANDROID_LOG_INFO, "flush, flushCnt:%d\n", count);
+  if (writeAttribute("flush", attr::flush(sensorId)) < 0) {
+    // The row's message is a constant of the driver table, with at most one
+    // %d for the sensor id.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    __android_log_print(ANDROID_LOG_ERROR, mDesc.tag, mDesc.flushError, sensorId);
+#pragma GCC diagnostic pop
+    return -1;
+  }
+  return 0;
+}
+
+bool PhysicalSensor::processEvent(const sensor_event& record) {
+  switch (record.flush_action) {
+    case DATA_ACTION:
+      return convertData(record);
+    case FLUSH_ACTION:
+      setFlushAnswer(mDesc.sensorId);
+      log(ANDROID_LOG_INFO, "flush complete, flushCnt:%d\n", --mFlushCount);
+      return true;
+    case BIAS_ACTION:
+      if (!mDesc.bias.file) break;
+      {
+        float bias[3];
+        for (int i = 0; i < 3; ++i)
+          bias[i] = static_cast<float>(record.word[i]) / static_cast<float>(mDivisor);
+        mSaved.saveCalibrationFloat(mDesc.bias.file, mDesc.bias.key, bias, 3);
+        log(ANDROID_LOG_INFO, "write bias: [%f, %f, %f]\n", bias[0], bias[1], bias[2]);
+      }
+      return false;
+    case CALIBRATE_ACTION:
+      if (!mDesc.cali.file) break;
+      {
+        int32_t words[6];
+        const size_t n = std::min(static_cast<size_t>(mDesc.cali.count), std::size(words));
+        memcpy(words, record.word, sizeof words);
+        mSaved.saveCalibrationInt32(mDesc.cali.file, mDesc.cali.key, words, n);
+        logWords(ANDROID_LOG_INFO, mDesc.caliWriteLabel, words, n);
+      }
+      return false;
+    default:
+      break;
+  }
+  log(ANDROID_LOG_ERROR, "unknow action\n");
+  return false;
+}
+
+void PhysicalSensor::startDataEvent(int64_t timestamp) {
+  mPendingEvent.version = sizeof(sensors_event_t);
+  mPendingEvent.sensor = mDesc.sensorId;
+  mPendingEvent.type = mDesc.sensorType;
+  mPendingEvent.timestamp = timestamp;
+}
+
+void PhysicalSensor::scaleWords(const sensor_event& record, int n) {
+  const float divisor = static_cast<float>(mDivisor);
+  for (int i = 0; i < n; ++i) mPendingEvent.data[i] = static_cast<float>(record.word[i]) / divisor;
+}
+
 int PhysicalSensor::writeAttribute(const char* suffix, const void* data, size_t length) {
   char name[64];
   snprintf(name, sizeof name, "%s%s", mDesc.prefix, suffix);
@@ -47,10 +159,45 @@ int PhysicalSensor::writeAttribute(const char* suffix, const AttributeValue& val
 }
 
 void PhysicalSensor::readDivisor(const char* readError) {
-  if (!mPath.hasDirectory()) return;
+  // Read from the fixed sysfs path even without a device: a missing attribute
+  // is logged and the divisor stays 1.
   char path[SensorAttributePath::kPathSize];
   snprintf(path, sizeof path, "%s%sactive", mDesc.directory, mDesc.prefix);
   readSensorDivisor(mDesc.tag, path, readError, &mDivisor);
+}
+
+void PhysicalSensor::loadCalibration(float bias[3], int32_t* cali) {
+  const size_t n = static_cast<size_t>(mDesc.cali.count);
+  if (!mSaved.getCalibrationFloat(mDesc.bias.file, mDesc.bias.key, bias, 3))
+    memset(bias, 0, 3 * sizeof(float));
+  log(ANDROID_LOG_INFO, "read bias: [%f, %f, %f]\n", bias[0], bias[1], bias[2]);
+  if (!mSaved.getCalibrationInt32(mDesc.cali.file, mDesc.cali.key, cali, n))
+    memset(cali, 0, n * sizeof(int32_t));
+  logWords(ANDROID_LOG_INFO, "read cali", cali, n);
+}
+
+bool PhysicalSensor::writeCalibrationPayload(const float bias[3], const int32_t* words,
+                                             size_t wordCount) {
+  // The largest payload: bias, calibration and temperature words of the gyroscope.
+  int32_t payload[3 + 9];
+  if (wordCount > 9) wordCount = 9;
+  for (int i = 0; i < 3; ++i) payload[i] = truncateToInt32(bias[i] * static_cast<float>(mDivisor));
+  memcpy(payload + 3, words, wordCount * sizeof(int32_t));
+  if (writeAttribute("cali", payload, (3 + wordCount) * sizeof(int32_t)) < 0) {
+    log(ANDROID_LOG_ERROR, "no cali attr\r\n");
+    return false;
+  }
+  return true;
+}
+
+void PhysicalSensor::logWords(int priority, const char* what, const int32_t* words, size_t count) {
+  char text[256];
+  size_t used = static_cast<size_t>(snprintf(text, sizeof text, "%s: [", what));
+  for (size_t i = 0; i < count && used < sizeof text; ++i)
+    used += static_cast<size_t>(
+        snprintf(text + used, sizeof text - used, i ? ", %d" : "%d", static_cast<int>(words[i])));
+  if (used < sizeof text) snprintf(text + used, sizeof text - used, "]\n");
+  log(priority, "%s", text);
 }
 
 void PhysicalSensor::setFlushAnswer(int sensorId) {

@@ -1,7 +1,8 @@
 // The pattern shared by the kernel-backed drivers: a misc device read through
 // a ring, a sysfs directory written through attributes, a divisor, a pending
-// event and a flush count. A driver supplies its description and how one
-// record becomes an event.
+// event, a flush count and calibration kept in files. A driver supplies its
+// description row and how a data record becomes an event; the control
+// operations and the other records follow the pattern unless it overrides them.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,14 @@
 #include "SensorAttribute.h"
 #include "SensorBase.h"
 #include "SensorEventReader.h"
+#include "SensorSaved.h"
+
+// A value set kept in a calibration file: { key: [count numbers] }.
+struct StoredValues {
+  const char* file = nullptr;  // "acc_bias.json"; null: the driver keeps none
+  const char* key = nullptr;   // "acc_bias"
+  int count = 0;
+};
 
 // What differs between kernel-backed drivers (one row per driver).
 struct PhysicalSensorDesc {
@@ -19,7 +28,33 @@ struct PhysicalSensorDesc {
   size_t capacity;         // ring capacity in records
   int sensorId;            // id of the pending event
   int sensorType;          // Android type of the pending event
+  // Messages when a control attribute cannot be opened; the flush message may
+  // hold one %d, the sensor id.
+  const char* enableError = "no enable control attr\r\n";
+  const char* delayError = "no setDelay control attr \r\n";
+  const char* batchError = "no batch control attr\r\n";
+  const char* flushError = "no flush control attr\r\n";
+  const char* delayUnit = "ns";  // in the setDelay log line
+  // Bias records (3 floats) and calibration records (count ints).
+  StoredValues bias;
+  StoredValues cali;
+  const char* caliWriteLabel = "write cali";  // "<label>: [...]" after saving cali
 };
+
+// A row with the pattern's messages and no stored calibration.
+inline PhysicalSensorDesc describeSensor(const char* tag, const char* device, const char* directory,
+                                         const char* prefix, size_t capacity, int sensorId,
+                                         int sensorType) {
+  PhysicalSensorDesc d{};
+  d.tag = tag;
+  d.device = device;
+  d.directory = directory;
+  d.prefix = prefix;
+  d.capacity = capacity;
+  d.sensorId = sensorId;
+  d.sensorType = sensorType;
+  return d;
+}
 
 class PhysicalSensor : public SensorBase {
  public:
@@ -29,18 +64,46 @@ class PhysicalSensor : public SensorBase {
   int getFd() override { return mReader.getReadFd(); }
   bool pendingEvent() override { return mReader.pendingEvent(); }
 
+  // The pattern: '1'/'0' to "<prefix>active", "%ld" to "<prefix>delay",
+  // the batch text to "<prefix>batch", the id to "<prefix>flush"; -1 with the
+  // row's message when the attribute cannot be opened.
+  int enable(int32_t sensorId, int enabled) override;
+  int setDelay(int32_t sensorId, int64_t ns) override;
+  int batch(int sensorId, int flags, int64_t samplingPeriodNs,
+            int64_t maxBatchReportLatencyNs) override;
+  int flush(int sensorId) override;
+
   int divisor() const { return mDivisor; }
   bool isEnabled() const { return mEnabled.load(); }
 
  protected:
-  // Interprets one record; true when mPendingEvent is to be emitted.
-  virtual bool processEvent(const sensor_event& record) = 0;
+  // Interprets one record; true when mPendingEvent is to be emitted. The
+  // pattern: data through convertData, flush answers, bias and calibration
+  // records saved to the row's files, other actions logged and dropped.
+  virtual bool processEvent(const sensor_event& record);
+  // Fills mPendingEvent from a data record; true to emit it.
+  virtual bool convertData(const sensor_event& record) = 0;
 
   // Writes "<prefix><suffix>" (e.g. "accbatch"); 0, or -1 when it cannot be opened.
   int writeAttribute(const char* suffix, const AttributeValue& value);
   int writeAttribute(const char* suffix, const void* data, size_t length);
-  // Reads the divisor from "<prefix>active"; readError as for readSensorDivisor.
+  // Reads the divisor from "<directory><prefix>active"; readError as for
+  // readSensorDivisor.
   void readDivisor(const char* readError);
+  // Reads the row's stored bias (3 floats) and calibration words (`cali`
+  // holds the row's count); a value set that cannot be read is all zeros.
+  // Logs "read bias" and "read cali".
+  void loadCalibration(float bias[3], int32_t* cali);
+  // Hands the kernel its calibration: bias x divisor (3 int32), then the words,
+  // to "<prefix>cali". False, logged "no cali attr", when it cannot be opened.
+  bool writeCalibrationPayload(const float bias[3], const int32_t* words, size_t wordCount);
+  // Logs "<what>: [w0, w1, ...]\n" for a set of calibration words.
+  void logWords(int priority, const char* what, const int32_t* words, size_t count);
+  // Starts a data event in the pending event: version 104, the row's sensor
+  // id and type, the timestamp.
+  void startDataEvent(int64_t timestamp);
+  // Fills the pending event's data[0..n) with word[0..n) / divisor.
+  void scaleWords(const sensor_event& record, int n);
   // Sets the pending event to the flush answer for the sensor id.
   void setFlushAnswer(int sensorId);
   void log(int priority, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -49,6 +112,7 @@ class PhysicalSensor : public SensorBase {
   SensorEventCircularReader mReader;
   SensorAttributePath mPath;
   sensors_event_t mPendingEvent;
+  SensorSaved mSaved;
   int mDivisor = 1;
   // Written by request threads, read by the polling thread.
   std::atomic<int> mEnabled{0};

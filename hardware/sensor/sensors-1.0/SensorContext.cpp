@@ -5,6 +5,7 @@
 
 #include "AccelerationSensor.h"
 #include "InertSensor.h"
+#include "MagneticSensor.h"
 #include "SensorList.h"
 
 #define LOG_TAG "SensorContext"
@@ -56,8 +57,11 @@ int handleToDriver(int sensorId) {
 }
 
 SensorBase* sensors_poll_context_t::createDefaultDriver(int index, bool) {
-  if (index == accel) return new AccelerationSensor();
-  return new InertSensor(kSlotTag[index]);
+  switch (index) {
+    case accel: return new AccelerationSensor();
+    case magnetic: return new MagneticSensor();
+    default: return new InertSensor(kSlotTag[index]);
+  }
 }
 
 sensors_poll_context_t* sensors_poll_context_t::getInstance() {
@@ -147,6 +151,7 @@ void sensors_poll_context_t::computeCountForEachFd(int count, int* averageCount,
 }
 
 int sensors_poll_context_t::pollEvent(sensors_event_t* data, int count) {
+  const int backupCount = count;
   int total = 0;
   int pass = 0;
   for (;;) {
@@ -162,11 +167,12 @@ int sensors_poll_context_t::pollEvent(sensors_event_t* data, int count) {
         if (nb < 0 || nb > share) {
           ALOGE("pollEvents nb:%d, averageCount:%d, loop:%d, backupcount:%d, loopcount:%d, "
                 "backuploop:%d\n",
-                nb, share, visits, count, pass, passVisits);
-          // A failed read delivers nothing this pass; a driver that claims more
-          // than its share keeps only its share. The data pointer never moves
-          // backwards and never past the caller's array.
-          nb = nb < 0 ? 0 : share;
+                nb, share, visits, backupCount, pass, passVisits);
+          // The driver's result is dropped for this pass: a failed read
+          // delivered nothing, and a count above the share may name slots the
+          // driver never wrote. The next driver writes over whatever it left;
+          // the data pointer never moves backwards or past the caller's array.
+          nb = 0;
         }
         for (int k = 0; k < nb; ++k) {
           if (data[k].type == SENSOR_TYPE_META_DATA) data[k].meta_data.sensor += 1;

@@ -277,30 +277,40 @@ class ActiveLookup {
 }  // namespace
 
 int SensorManager::parsePollData(sensors_event_t* out, const sensors_event_t* events, int n) {
-  std::lock_guard<std::mutex> lock(mLock);
-  // Internal clients first: out may be the events array itself, and packing
-  // the framework's events overwrites the others.
-  for (SensorConnection* connection : mConnections) {
-    if (connection == mNativeConnection || connection == mDirectConnection) continue;
-    ActiveLookup active(connection);
-    for (int i = 0; i < n; ++i) {
-      const sensors_event_t& e = events[i];
-      if (e.type == SENSOR_TYPE_META_DATA || !active(e.sensor - 1)) continue;
-      sensors_event_t copy = e;
-      copy.sensor = e.sensor - 1;
-      if (mContext) mContext->setEvent(&copy, connection->getMoudle());
-    }
-  }
-  // Direct report channels receive their events through their own manager.
+  // Lock order: mDeliverLock, then mInfoLock, then mLock. Internal drivers'
+  // setEvent runs with only mDeliverLock held, so a driver may call back into
+  // activate or batch from there.
+  std::lock_guard<std::mutex> deliver(mDeliverLock);
+  mInternalEvents.clear();
   int delivered = 0;
-  if (mNativeConnection && mConnections.count(mNativeConnection)) {
-    ActiveLookup active(mNativeConnection);
-    for (int i = 0; i < n; ++i) {
-      const sensors_event_t& e = events[i];
-      if (e.type != SENSOR_TYPE_META_DATA && !active(e.sensor - 1)) continue;
-      if (&out[delivered] != &e) out[delivered] = e;
-      ++delivered;
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    // Internal clients first: out may be the events array itself, and packing
+    // the framework's events overwrites the others. Their events are copied
+    // out and handed over once the connections are no longer locked.
+    for (SensorConnection* connection : mConnections) {
+      if (connection == mNativeConnection || connection == mDirectConnection) continue;
+      ActiveLookup active(connection);
+      for (int i = 0; i < n; ++i) {
+        const sensors_event_t& e = events[i];
+        if (e.type == SENSOR_TYPE_META_DATA || !active(e.sensor - 1)) continue;
+        InternalEvent internal{connection->getMoudle(), e};
+        internal.event.sensor = e.sensor - 1;
+        mInternalEvents.push_back(internal);
+      }
+    }
+    // Direct report channels receive their events through their own manager.
+    if (mNativeConnection && mConnections.count(mNativeConnection)) {
+      ActiveLookup active(mNativeConnection);
+      for (int i = 0; i < n; ++i) {
+        const sensors_event_t& e = events[i];
+        if (e.type != SENSOR_TYPE_META_DATA && !active(e.sensor - 1)) continue;
+        if (&out[delivered] != &e) out[delivered] = e;
+        ++delivered;
+      }
     }
   }
+  if (mContext)
+    for (InternalEvent& internal : mInternalEvents) mContext->setEvent(&internal.event, internal.module);
   return delivered;
 }

@@ -70,15 +70,28 @@ class SensorManager {
   bool bestBatchParams(int32_t sensorId, BatchParams* out);
 
  private:
-  SensorManager() = default;
+  SensorManager() { mInternalEvents.reserve(kMaxPollEvents); }
   const sensor_t* findSensor(int32_t sensorId) const;
 
   SensorConnection* mNativeConnection = nullptr;
   SensorConnection* mDirectConnection = nullptr;
   sensors_poll_context_t* mContext = nullptr;
 
-  // Guards the connections and every connection's active set; held while
-  // events are distributed.
+  // Lock order, outermost first: mDeliverLock, mInfoLock, mLock. No call
+  // leaves the manager while mLock is held.
+  //
+  // Held by the polling thread for the whole of a delivery, including the
+  // internal drivers' setEvent, which may call activate or batch.
+  std::mutex mDeliverLock;
+  struct InternalEvent {
+    int32_t module;  // driver index of the internal client
+    sensors_event_t event;
+  };
+  // Events of internal clients, copied under mLock and handed over after it;
+  // keeps its capacity, so delivery allocates nothing once warmed up.
+  std::vector<InternalEvent> mInternalEvents;
+
+  // Guards the connections and every connection's active set.
   std::mutex mLock;
   std::set<SensorConnection*> mConnections;
   std::set<SensorConnection*> mDisabledClients;

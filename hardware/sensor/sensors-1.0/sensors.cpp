@@ -3,6 +3,7 @@
 #include <string.h>
 #include <hardware/sensors.h>
 
+#include "SensorCalibration.h"
 #include "SensorContext.h"
 #include "SensorList.h"
 #include "SensorManager.h"
@@ -15,6 +16,9 @@ namespace {
 SensorList* gSensorList = nullptr;
 SensorManager* gSensorManager = nullptr;
 SensorConnection* gNativeConnection = nullptr;
+VendorInterface* gVendorInterface = nullptr;
+ZyrInterface* gZyrInterface = nullptr;
+SensorCalibration* gSensorCalibration = nullptr;
 
 // The native client is the framework; module number 15 names no driver.
 constexpr int kNativeModule = 15;
@@ -25,7 +29,14 @@ int poll__close(struct hw_device_t*) {
     gSensorManager->removeSensorConnection(gNativeConnection);
     SensorManager::destroyInstance();
   }
+  // Unloads the magnetometer library; no driver is left to call it.
+  VendorInterface::destroyInstance();
+  ZyrInterface::destroyInstance();
+  SensorCalibration::destroyInstance();
   SensorList::destroyInstance();
+  gVendorInterface = nullptr;
+  gZyrInterface = nullptr;
+  gSensorCalibration = nullptr;
   gNativeConnection = nullptr;
   gSensorManager = nullptr;
   gSensorList = nullptr;
@@ -89,6 +100,12 @@ int open_sensors(const struct hw_module_t* module, const char* name, struct hw_d
   gNativeConnection = gSensorManager->createSensorConnection(kNativeModule);
   gSensorManager->setNativeConnection(gNativeConnection);
   gSensorManager->setSensorContext(context);
+
+  // The magnetometer driver has bound the library already while the context
+  // was built; these only keep the pointers.
+  gVendorInterface = VendorInterface::getInstance();
+  gZyrInterface = ZyrInterface::getInstance();
+  gSensorCalibration = SensorCalibration::getInstance();
   return 0;
 }
 

@@ -115,31 +115,33 @@ TEST_F(Context, PendingEventCountsAsReady) {
 struct BadCount {
   const char* name;
   int result;
-  int kept;
 };
 void PrintTo(const BadCount& c, std::ostream* os) { *os << c.name; }
 
 
 class BadCounts : public Context, public ::testing::WithParamInterface<BadCount> {};
 
-// A driver answering outside 0..share neither moves the data pointer backwards
-// nor past the array; the other drivers' events stay intact.
-TEST_P(BadCounts, LoopRecovers) {
+// A driver answering outside 0..share has its result dropped for the pass: a
+// count above the share may name slots it never wrote. The data pointer never
+// moves backwards or past the array; the other drivers' events stay intact.
+TEST_P(BadCounts, DriverResultIsDropped) {
   kv::LogCapture capture;
   fakes_[1]->push(1, 4);
   fakes_[3]->push(4, 4);
   fakes_[1]->forcedResult = GetParam().result;
   sensors_event_t out[8];
   for (auto& e : out) e.sensor = -99;
-  int n = context_->pollEvent(out, 8);
-  // Driver 1 keeps at most its share (4); driver 3 delivers its four events.
-  EXPECT_EQ(n, GetParam().kept + 4);
-  EXPECT_EQ(out[GetParam().kept].sensor, 5);  // driver 3's first event right after
-  EXPECT_EQ(capture.count("pollEvents nb:"), 1u);
+  EXPECT_EQ(context_->pollEvent(out, 8), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i].sensor, 5) << i;  // driver 3's events only
+  // The message names the count the caller asked for (the pass number depends
+  // on whether the first pass found the drivers ready).
+  EXPECT_EQ(capture.count("pollEvents nb:" + std::to_string(GetParam().result) +
+                          ", averageCount:4, loop:2, backupcount:8, loopcount:"),
+            1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(PollLoop, BadCounts,
-                         ::testing::Values(BadCount{"minus22", -22, 0}, BadCount{"overShare", 9, 4}),
+                         ::testing::Values(BadCount{"minus22", -22}, BadCount{"overShare", 9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

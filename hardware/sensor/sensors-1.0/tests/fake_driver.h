@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,8 +54,11 @@ class FakeDriver : public SensorBase {
   }
   int flush(int id) override { return record("flush " + std::to_string(id), 0); }
   int setEvent(sensors_event_t* e) override {
-    std::lock_guard<std::mutex> lock(mLock);
-    received.push_back(*e);
+    {
+      std::lock_guard<std::mutex> lock(mLock);
+      received.push_back(*e);
+    }
+    if (onSetEvent) onSetEvent(*e);
     return 0;
   }
   bool pendingEvent() override { return usePending && hasQueued(); }
@@ -97,6 +101,9 @@ class FakeDriver : public SensorBase {
   int enableResult = 0;
   int batchResult = 0;
   bool usePending = false;
+  // Called from setEvent without the driver's lock held, as an internal
+  // driver reacting to another sensor's sample would.
+  std::function<void(const sensors_event_t&)> onSetEvent;
 
  private:
   int record(const std::string& call, int result) {

@@ -2,7 +2,9 @@
 // observed through the calls that reach the accelerometer's driver slot.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -182,6 +184,62 @@ TEST_F(Manager, DistributesEventsToTheirClients) {
   EXPECT_EQ(out[1].type, 0);  // flush answers reach the framework even unasked
   ASSERT_EQ(fakes_[12]->received.size(), 1u);
   EXPECT_EQ(fakes_[12]->received[0].sensor, 4);  // internal clients see sensor ids
+  manager_->removeSensorConnection(internal);
+}
+
+TEST_F(Manager, PollHandsAtMost128EventsPerCall) {
+  manager_->batch(a_, 0, 20000000, 0);
+  manager_->activate(a_, 0, true);
+  fakes_[0]->push(0, 300);
+  std::vector<sensors_event_t> out(500);
+  EXPECT_EQ(manager_->pollEvent(out.data(), 500), 128);
+  EXPECT_EQ(fakes_[0]->shares.front(), 128);  // the context was offered 128, not 500
+  EXPECT_EQ(out[127].timestamp, 128);
+  EXPECT_EQ(manager_->pollEvent(out.data(), 500), 128);
+  EXPECT_EQ(out[0].timestamp, 129);  // nothing lost between calls
+}
+
+// An internal driver that requests sensors from its setEvent (on the polling
+// thread) while the host's request threads arbitrate: neither side may hold
+// a lock the other takes first. A lock-order inversion hangs here, and TSan
+// reports it even when the interleaving that hangs does not happen.
+TEST_F(Manager, InternalDriverMayRequestFromItsEvents) {
+  SensorConnection* internal = manager_->createSensorConnection(12);
+  manager_->batch(a_, 0, 20000000, 0);
+  manager_->activate(a_, 0, true);
+  manager_->batch(internal, 0, 20000000, 0);
+  manager_->activate(internal, 0, true);
+  std::atomic<int> callbacks{0};
+  fakes_[12]->onSetEvent = [&](const sensors_event_t& e) {
+    if (e.sensor != 0) return;
+    bool on = (callbacks++ % 2) == 0;
+    manager_->batch(internal, 5, on ? 100000000 : 200000000, 0);
+    manager_->activate(internal, 5, on);
+  };
+
+  constexpr int kPolls = 200;
+  std::thread poller([&] {
+    sensors_event_t out[16];
+    for (int i = 0; i < kPolls; ++i) {
+      fakes_[0]->push(0, 2);
+      manager_->pollEvent(out, 16);
+    }
+  });
+  std::vector<std::thread> requesters;
+  for (int t = 0; t < 2; ++t) {
+    requesters.emplace_back([&, t] {
+      for (int i = 0; i < kPolls; ++i) {
+        manager_->batch(a_, 0, (t + 1) * 10000000, 0);
+        manager_->batch(b_, 4, 50000000, 0);
+        manager_->activate(b_, 4, i % 2 == 0);
+        manager_->flush(a_, 0);
+      }
+    });
+  }
+  poller.join();
+  for (auto& r : requesters) r.join();
+  fakes_[12]->onSetEvent = nullptr;
+  EXPECT_EQ(callbacks.load(), 2 * kPolls);  // every accelerometer event reached the driver
   manager_->removeSensorConnection(internal);
 }
 
