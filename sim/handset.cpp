@@ -15,11 +15,13 @@ namespace kv::sim {
 
 namespace {
 
-// Handset folders every component may expect to exist.
+// Handset folders every component may expect to exist. "vendor/nvcfg" is the
+// mount point of the writable nvcfg partition (the magnetometer library keeps
+// its calibration in "sensor/" there).
 const char* const kFolders[] = {
     "data", "data/vendor", "mnt", "mnt/vendor", "dev", "dev/socket", "dev/block",
     "dev/__properties__", "sys", "sys/class", "proc", "vendor", "vendor/etc", "system",
-    "odm",
+    "odm", "vendor/nvcfg", "vendor/nvcfg/sensor",
 };
 
 // Loads "name=value" lines of a build.prop into the property store.
@@ -82,13 +84,6 @@ std::unique_ptr<Handset> Handset::create(const HandsetOptions& options, std::str
   std::unique_ptr<Handset> handset(new Handset(root.string(), true,
                                                !options.keep && options.root.empty(),
                                                previous ? previous : "", previous != nullptr));
-  for (const char* folder : kFolders) {
-    fs::create_directories(root / folder, ec);
-    if (ec) {
-      *error = "cannot create " + (root / folder).string() + ": " + ec.message();
-      return nullptr;
-    }
-  }
   if (options.stageImage) {
     fs::path image = options.image.empty() ? defaultImageDir() : options.image;
     if (!fs::is_directory(image / "vendor")) {
@@ -103,6 +98,14 @@ std::unique_ptr<Handset> Handset::create(const HandsetOptions& options, std::str
         *error = "cannot stage " + (image / part).string() + ": " + ec.message();
         return nullptr;
       }
+    }
+  }
+  // After staging, so that the folders exist whatever the image holds.
+  for (const char* folder : kFolders) {
+    fs::create_directories(root / folder, ec);
+    if (ec) {
+      *error = "cannot create " + (root / folder).string() + ": " + ec.message();
+      return nullptr;
     }
   }
   // Properties of the image go into this handset's own store.

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,8 @@ TEST(Handset, StagesImageAndLoadsItsProperties) {
     ASSERT_NE(handset, nullptr) << error;
     root = handset->root();
     EXPECT_STREQ(getenv("KV_ROOT"), root.c_str());
-    for (const char* folder : {"data/vendor", "mnt/vendor", "dev", "sys/class", "vendor/etc"})
+    for (const char* folder :
+         {"data/vendor", "mnt/vendor", "dev", "sys/class", "vendor/etc", "vendor/nvcfg/sensor"})
       EXPECT_TRUE(fs::is_directory(fs::path(root) / folder)) << folder;
     EXPECT_TRUE(fs::exists(fs::path(root) / "vendor/build.prop"));
     char value[PROPERTY_VALUE_MAX];
@@ -30,6 +32,33 @@ TEST(Handset, StagesImageAndLoadsItsProperties) {
   }
   EXPECT_EQ(getenv("KV_ROOT"), nullptr);  // restored
   EXPECT_FALSE(fs::exists(root));         // a temporary root is removed
+}
+
+// "/vendor/nvcfg" stands for the writable nvcfg partition: present on a bare
+// root too, and what it holds survives staging the image into the root.
+TEST(Handset, KeepsTheNvcfgPartition) {
+  std::string error;
+  {
+    auto bare = kv::sim::Handset::createBare(&error);
+    ASSERT_NE(bare, nullptr) << error;
+    EXPECT_TRUE(fs::is_directory(bare->hostPath("/vendor/nvcfg/sensor")));
+  }
+  std::string root = (fs::temp_directory_path() / "kvnvcfg.XXXXXX").string();
+  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  const fs::path saved = fs::path(root) / "vendor/nvcfg/sensor/wex.json";
+  fs::create_directories(saved.parent_path());
+  std::ofstream(saved) << "calibration";
+  {
+    kv::sim::HandsetOptions options;
+    options.root = root;
+    auto handset = kv::sim::Handset::create(options, &error);
+    ASSERT_NE(handset, nullptr) << error;
+    EXPECT_TRUE(fs::exists(handset->hostPath("/vendor/build.prop")));
+    std::string content;
+    std::getline(std::ifstream(saved), content);
+    EXPECT_EQ(content, "calibration");
+  }
+  fs::remove_all(root);
 }
 
 TEST(Handset, TwoHandsetsHaveTheirOwnProperties) {
