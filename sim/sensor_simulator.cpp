@@ -179,6 +179,18 @@ bool SensorSimulator::addDevice(const std::string& name, std::string* error) {
   if (device->watch < 0) return fail(error, errnoText("cannot watch " + device->dir));
   state_->byWatch[device->watch] = device.get();
   state_->devices[info->misc] = std::move(device);
+
+  // The magnetometer driver names its calibration library in sysfs.
+  if (strcmp(info->misc, "m_mag_misc") == 0 && !state_->magLibInfoChosen &&
+      !fs::exists(root_ + kMagLibInfo, ec)) {
+    MagLibInfoRecord record{};
+    memcpy(record.name, kMagLibName, sizeof(kMagLibName));
+    record.layout = kMagLibLayout;
+    record.deviceId = kMagLibDeviceId;
+    std::string bytes(reinterpret_cast<const char*>(&record), sizeof(record));
+    if (!state_->writeMagLibInfo(bytes))
+      return fail(error, errnoText("cannot write " + root_ + kMagLibInfo));
+  }
   return true;
 }
 
@@ -242,21 +254,28 @@ bool SensorSimulator::setMagLibInfo(const std::string& name, int32_t layout, int
 
 bool SensorSimulator::setMagLibInfoBytes(const std::string& bytes) {
   std::lock_guard<std::mutex> hold(state_->lock);
-  std::string path = root_ + kMagLibInfo;
+  state_->magLibInfoChosen = true;
+  return state_->writeMagLibInfo(bytes);
+}
+
+bool SensorSimulator::State::writeMagLibInfo(const std::string& bytes) {
+  std::string path = root + kMagLibInfo;
   std::string dir = fs::path(path).parent_path().string();
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    if (!fs::is_directory(root_ + kSysfsClass, ec)) state_->createdDirs.push_back(root_ + kSysfsClass);
+    if (!fs::is_directory(root + kSysfsClass, ec)) createdDirs.push_back(root + kSysfsClass);
     fs::create_directories(dir, ec);
-    state_->createdDirs.push_back(dir);
+    createdDirs.push_back(dir);
   }
   if (!writeWholeFile(path, bytes)) return false;
-  auto& files = state_->createdFiles;
-  if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+  if (std::find(createdFiles.begin(), createdFiles.end(), path) == createdFiles.end())
+    createdFiles.push_back(path);
   return true;
 }
 
 bool SensorSimulator::removeMagLibInfo() {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->magLibInfoChosen = true;
   std::error_code ec;
   fs::remove(root_ + kMagLibInfo, ec);
   return !ec;
@@ -323,10 +342,19 @@ bool SensorSimulator::resetDivisors() {
 }
 
 bool SensorSimulator::setScene(const std::string& device, SensorScene scene) {
+  if (!scene) return setScaledScene(device, nullptr);
+  auto unscaled = [scene = std::move(scene)](const std::vector<int>&, uint64_t sequence,
+                                             SensorRecord& record) {
+    return scene(sequence, record);
+  };
+  return setScaledScene(device, std::move(unscaled));
+}
+
+bool SensorSimulator::setScaledScene(const std::string& device, ScaledSensorScene scene) {
   std::lock_guard<std::mutex> hold(state_->lock);
   DeviceState* d = state_->find(device);
   if (!d) return false;
-  d->scene = scene ? std::make_shared<SensorScene>(std::move(scene)) : nullptr;
+  d->scene = scene ? std::make_shared<ScaledSensorScene>(std::move(scene)) : nullptr;
   return true;
 }
 

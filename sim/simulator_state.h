@@ -40,7 +40,7 @@ struct DeviceState {
   // a fresh active file, else empty.
   std::map<std::string, std::string> known;
   std::map<int, SensorStream> streams;
-  std::shared_ptr<SensorScene> scene;  // null: the table scene
+  std::shared_ptr<ScaledSensorScene> scene;  // null: the table scene
   SensorRecordCounts counts;
 };
 
@@ -53,6 +53,7 @@ struct SensorSimulator::State {
   std::vector<AttributeWrite> writes;
   std::function<void(const AttributeWrite&)> listener;
   std::vector<std::string> createdFiles;  // sensorlist, maglibinfo
+  bool magLibInfoChosen = false;          // a test set or removed the record
   std::vector<std::string> createdDirs;   // removed when empty, innermost first
   bool stopping = false;
   UniqueFd inotify;
@@ -65,6 +66,8 @@ struct SensorSimulator::State {
 
   // Under `lock`:
   DeviceState* find(const std::string& device) const;
+  // Writes "maglibinfo", creating its folder.
+  bool writeMagLibInfo(const std::string& bytes);
   // One write() into the device FIFO, never blocking; false writes nothing.
   bool writeFifo(DeviceState& device, const void* data, size_t size);
   // Records the write behind a close of `name` in the watched directory, if any.

@@ -49,7 +49,7 @@ const char* attributeSuffix(const SensorDevice& device, const std::string& name)
 // A data record waiting for its values, taken from the scene outside the lock.
 struct DueRecord {
   DeviceState* device;
-  std::shared_ptr<SensorScene> scene;
+  std::shared_ptr<ScaledSensorScene> scene;
   std::shared_ptr<const std::vector<int>> divisors;
   uint64_t sequence;
   SensorRecord record;
@@ -198,7 +198,7 @@ void SensorSimulator::State::run() {
     }
     if (due.empty()) continue;
     for (DueRecord& item : due) {
-      bool emit = item.scene ? (*item.scene)(item.sequence, item.record)
+      bool emit = item.scene ? (*item.scene)(*item.divisors, item.sequence, item.record)
                              : tableScene(*item.divisors, item.sequence, item.record);
       if (!emit) item.device = nullptr;
     }

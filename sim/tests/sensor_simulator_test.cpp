@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <math.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -14,11 +15,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
 
 #include "sim/handset.h"
+#include "sim/handset_motion.h"
 #include "unique_fd.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +61,13 @@ SensorRecord makeRecord(int64_t timestamp, int handle, int action, int32_t w0) {
 }
 
 bool sameRecord(const SensorRecord& a, const SensorRecord& b) { return !memcmp(&a, &b, sizeof a); }
+
+std::string magLibInfo(const std::string& name, int32_t layout, int32_t deviceId) {
+  std::string bytes = padded(name, 64);
+  bytes.append(reinterpret_cast<const char*>(&layout), 4);
+  bytes.append(reinterpret_cast<const char*>(&deviceId), 4);
+  return bytes;
+}
 
 class SensorSimulatorTest : public ::testing::Test {
  protected:
@@ -457,6 +467,96 @@ TEST_F(SensorSimulatorTest, MagLibInfoIsThe72ByteRecord) {
   ASSERT_TRUE(sim_->setMagLibInfo(std::string(70, 'n'), 0, 0));  // fills the name, no NUL
   bytes = readFile(handset_->root() + "/sys/class/sensor/m_mag_misc/maglibinfo");
   EXPECT_EQ(bytes.substr(0, 64), std::string(64, 'n'));
+}
+
+TEST_F(SensorSimulatorTest, AddingTheMagnetometerPublishesItsLibraryRecord) {
+  const std::string path = handset_->root() + "/sys/class/sensor/m_mag_misc/maglibinfo";
+  ASSERT_TRUE(sim_->addDevice("acc"));
+  EXPECT_FALSE(fs::exists(path));
+  ASSERT_TRUE(sim_->addDevice("mag"));
+  EXPECT_EQ(readFile(path), magLibInfo("calmodule_vxmR410", 1, 0x4d));
+
+  ASSERT_TRUE(sim_->setMagLibInfo("calmodule_other", 6, 0x1234));
+  ASSERT_TRUE(sim_->addDevice("mag"));  // again: the test's record stays
+  EXPECT_EQ(readFile(path), magLibInfo("calmodule_other", 6, 0x1234));
+  ASSERT_TRUE(sim_->removeMagLibInfo());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(sim_->attributePath("mag", "magactive")));
+}
+
+TEST_F(SensorSimulatorTest, AMagnetometerRecordChosenBeforeAddingIsKept) {
+  const std::string path = handset_->root() + "/sys/class/sensor/m_mag_misc/maglibinfo";
+  struct Case {
+    const char* what;
+    std::function<bool(SensorSimulator&, const kv::sim::Handset&)> choose;
+    bool present;
+    std::string bytes;
+  } cases[] = {
+      {"set", [](SensorSimulator& sim, const kv::sim::Handset&) {
+         return sim.setMagLibInfo("calmodule_test", 2, 3); },
+       true, magLibInfo("calmodule_test", 2, 3)},
+      {"short bytes", [](SensorSimulator& sim, const kv::sim::Handset&) {
+         return sim.setMagLibInfoBytes("cal"); },
+       true, "cal"},
+      {"removed", [](SensorSimulator& sim, const kv::sim::Handset&) {
+         return sim.removeMagLibInfo(); },
+       false, ""},
+      {"written into the root", [](SensorSimulator&, const kv::sim::Handset& handset) {
+         return handset.writeFile("/sys/class/sensor/m_mag_misc/maglibinfo", "old"); },
+       true, "old"},
+  };
+  for (const Case& c : cases) {
+    sim_.reset();  // removes the magnetometer's folder
+    ASSERT_FALSE(fs::exists(path)) << c.what;
+    std::string error;
+    sim_ = SensorSimulator::create(*handset_, &error);
+    ASSERT_NE(sim_, nullptr) << error;
+    ASSERT_TRUE(c.choose(*sim_, *handset_)) << c.what;
+    ASSERT_TRUE(sim_->addDevice("mag", &error)) << error;
+    EXPECT_EQ(fs::exists(path), c.present) << c.what;
+    if (c.present) {
+      EXPECT_EQ(readFile(path), c.bytes) << c.what;
+    }
+  }
+}
+
+// The motion's values at each record's time, scaled by the device's divisor.
+TEST_F(SensorSimulatorTest, APlayedMotionFillsTheRecordsAtTheirTimes) {
+  kv::sim::MotionParams params;
+  params.seed = 9;
+  params.hardIronUt[2] = 40;
+  auto motion = std::make_shared<const kv::sim::HandsetMotion>(params);
+  const int64_t start = kv::sim::bootTimeNs();
+  ASSERT_TRUE(sim_->addDevice("acc"));
+  EXPECT_FALSE(kv::sim::playMotion(*sim_, motion, start)) << "no magnetometer";
+  ASSERT_TRUE(sim_->addDevice("mag"));
+  ASSERT_TRUE(sim_->setDivisorText("mag", "64"));
+  ASSERT_TRUE(kv::sim::playMotion(*sim_, motion, start));
+
+  struct Channel {
+    const char* device;
+    int id;
+    double divisor;
+    void (kv::sim::HandsetMotion::*values)(double, float*) const;
+  } channels[] = {{"acc", 0, 1000, &kv::sim::HandsetMotion::accelerometer},
+                  {"mag", 1, 64, &kv::sim::HandsetMotion::magnetometer}};
+  for (const Channel& c : channels) {
+    UniqueFd reader = openReader(c.device);
+    ASSERT_TRUE(reader.valid());
+    writeAndWait(c.device, std::string(c.device) + "batch",
+                 padded(std::to_string(c.id) + ",0,20000000,0", 128));
+    writeAndWait(c.device, std::string(c.device) + "active", withNul("1"));
+    std::vector<SensorRecord> got = readRecords(reader.get(), 5);
+    ASSERT_GE(got.size(), 5u) << c.device;
+    for (const SensorRecord& record : got) {
+      ASSERT_EQ(record.handle, c.id);
+      float expected[3];
+      ((*motion).*c.values)((record.timestamp - start) / 1e9, expected);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(record.word[k], lround(expected[k] * c.divisor)) << c.device << " axis " << k;
+    }
+    writeAndWait(c.device, std::string(c.device) + "active", withNul("0"));
+  }
 }
 
 TEST_F(SensorSimulatorTest, DestroyingTheSimulatorRemovesItsDevices) {

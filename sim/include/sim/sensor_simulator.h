@@ -2,6 +2,8 @@
 // ("/dev/m_*_misc" FIFOs), their sysfs attribute directories, "/dev/sensorlist"
 // and the magnetometer library record, with the drivers' behaviour (flush
 // answers, data at the requested period) and a log of every attribute write.
+// Adding the magnetometer device publishes its library record, as the kernel's
+// magnetometer driver does.
 //
 // One simulator thread follows the attribute directories with inotify and
 // emits the due data records. An attribute write is recorded when the writer
@@ -41,6 +43,16 @@ struct AttributeWrite {
 // enabled. Returns false to emit nothing for this sample. It must not call the
 // simulator.
 using SensorScene = std::function<bool(uint64_t sequence, SensorRecord& record)>;
+// A scene that also gets the device's divisors (the integers of its divisor
+// text) to scale its values by, as the table scene does.
+using ScaledSensorScene =
+    std::function<bool(const std::vector<int>& divisors, uint64_t sequence, SensorRecord& record)>;
+
+// The record the magnetometer driver publishes: its calibration library
+// ("lib" + name + ".so"), the chip's mounting layout and its chip id.
+constexpr const char kMagLibName[] = "calmodule_vxmR410";
+constexpr int32_t kMagLibLayout = 1;
+constexpr int32_t kMagLibDeviceId = 0x4d;
 
 struct SensorRecordCounts {
   uint64_t data = 0;    // data records emitted at the sensors' periods
@@ -68,6 +80,8 @@ class SensorSimulator {
   // open never blocks) and "<root>/sys/class/sensor/<misc>/" with the
   // attributes active (holding the divisor text), delay, batch, flush and cali.
   // A device that is not added does not exist. Adding twice changes nothing.
+  // Adding "mag" also writes "maglibinfo" (kMagLib*) unless that file exists
+  // or a record was set or removed before.
   bool addDevice(const std::string& device, std::string* error = nullptr);
   bool addAllDevices(std::string* error = nullptr);
   bool hasDevice(const std::string& device) const;
@@ -83,7 +97,8 @@ class SensorSimulator {
   bool removeSensorList();
 
   // "/sys/class/sensor/m_mag_misc/maglibinfo": the 72-byte record (a name of
-  // 64 bytes or more fills the field without a NUL), or bytes as given.
+  // 64 bytes or more fills the field without a NUL), or bytes as given. These
+  // replace or remove the record that adding "mag" writes.
   bool setMagLibInfo(const std::string& name, int32_t layout, int32_t deviceId);
   bool setMagLibInfoBytes(const std::string& bytes);
   bool removeMagLibInfo();
@@ -113,6 +128,7 @@ class SensorSimulator {
 
   // The values of a device's data records; resetScene restores the table scene.
   bool setScene(const std::string& device, SensorScene scene);
+  bool setScaledScene(const std::string& device, ScaledSensorScene scene);
   bool resetScene(const std::string& device);
 
   // Whether data records of sensor id `id` are being emitted: enabled through

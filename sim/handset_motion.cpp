@@ -1,0 +1,136 @@
+// The handset's motion: attitude over time, and the accelerometer and
+// magnetometer values it gives.
+#include "sim/handset_motion.h"
+
+#include <math.h>
+
+#include <array>
+
+namespace kv::sim {
+
+namespace {
+
+constexpr double kGravity = 9.80665;
+constexpr double kRadPerDeg = M_PI / 180.0;
+
+// The turn. Pitch and roll swing, heading turns round; the periods are in
+// irrational ratios (√2 and φ²) so that the three never fall into step and the
+// handset passes through every orientation. Fast enough that the field moves
+// by several µT between samples at 50 Hz, and pitch passes through level in a
+// fraction of a second.
+constexpr double kPitchAmplitudeDeg = 75.0;
+constexpr double kRollAmplitudeDeg = 180.0;
+constexpr double kPitchPeriod = 2.4;                                 // s
+constexpr double kRollPeriod = kPitchPeriod * 1.4142135623730951;    // √2
+constexpr double kHeadingPeriod = kPitchPeriod * 2.618033988749895;  // φ²
+
+enum Sensor : uint64_t { kAccelerometer = 0, kMagnetometer = 1 };
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+Matrix product(const Matrix& a, const Matrix& b) {
+  Matrix out{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) out[i][j] += a[i][k] * b[k][j];
+  return out;
+}
+
+// Rotation by `deg` about the axis `axis` (0 x, 1 y, 2 z), right-handed.
+Matrix rotationAbout(int axis, double deg) {
+  const double c = cos(deg * kRadPerDeg), s = sin(deg * kRadPerDeg);
+  const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+  Matrix m{};
+  m[axis][axis] = 1;
+  m[i][i] = c;
+  m[i][j] = -s;
+  m[j][i] = s;
+  m[j][j] = c;
+  return m;
+}
+
+// Device-to-world rotation of an attitude: Rz(-h) · Rx(-p) · Ry(r).
+Matrix deviceToWorld(const Attitude& a) {
+  return product(product(rotationAbout(2, -a.headingDeg), rotationAbout(0, -a.pitchDeg)),
+                 rotationAbout(1, a.rollDeg));
+}
+
+// A world vector in the device frame (the transpose applied).
+std::array<double, 3> inDevice(const Matrix& r, const std::array<double, 3>& world) {
+  std::array<double, 3> out{};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) out[i] += r[k][i] * world[k];
+  return out;
+}
+
+uint64_t mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x;
+}
+
+// Uniform in [-1, 1), fixed by the seed, the time in ns, the axis and the sensor.
+double noiseUnit(uint64_t seed, double t, int axis, Sensor sensor) {
+  const auto timeNs = static_cast<uint64_t>(llround(t * 1e9));
+  uint64_t x = mix(seed + 0x9E3779B97F4A7C15ull);
+  x = mix(x ^ timeNs);
+  x = mix(x ^ (sensor << 8 | static_cast<uint64_t>(axis)));
+  return static_cast<double>(x >> 11) / static_cast<double>(1ull << 52) - 1.0;
+}
+
+double wrap360(double deg) {
+  double wrapped = fmod(deg, 360.0);
+  return wrapped < 0 ? wrapped + 360.0 : wrapped;
+}
+
+}  // namespace
+
+HandsetMotion::HandsetMotion(const MotionParams& params) : params_(params) {}
+
+double HandsetMotion::duration() const {
+  return fmax(params_.turnSeconds, 0.0) +
+         fmax(params_.holdSeconds, 0.0) * static_cast<double>(params_.headingsDeg.size());
+}
+
+bool HandsetMotion::holding(double t, double* headingDeg) const {
+  const std::vector<double>& headings = params_.headingsDeg;
+  const double turn = fmax(params_.turnSeconds, 0.0);
+  if (headings.empty() || fmax(t, 0.0) < turn) return false;
+  // Each hold lasts holdSeconds; the last one goes on after duration().
+  const double index = params_.holdSeconds > 0 ? floor((t - turn) / params_.holdSeconds) : INFINITY;
+  const size_t last = headings.size() - 1;
+  const size_t hold = index >= static_cast<double>(last) ? last : static_cast<size_t>(index);
+  if (headingDeg) *headingDeg = wrap360(headings[hold]);
+  return true;
+}
+
+Attitude HandsetMotion::attitude(double t) const {
+  double heading;
+  if (holding(t, &heading)) return {heading, 0.0, 0.0};
+  // Before the start: the start; after a turn without holds: its end.
+  const double s = fmin(fmax(t, 0.0), fmax(params_.turnSeconds, 0.0));
+  return {wrap360(360.0 * s / kHeadingPeriod),
+          kPitchAmplitudeDeg * sin(2 * M_PI * s / kPitchPeriod),
+          kRollAmplitudeDeg * sin(2 * M_PI * s / kRollPeriod)};
+}
+
+void HandsetMotion::accelerometer(double t, float out[3]) const {
+  const std::array<double, 3> up = inDevice(deviceToWorld(attitude(t)), {0, 0, kGravity});
+  for (int i = 0; i < 3; ++i)
+    out[i] = static_cast<float>(up[i] +
+                                params_.accNoise * noiseUnit(params_.seed, t, i, kAccelerometer));
+}
+
+void HandsetMotion::magnetometer(double t, float out[3]) const {
+  const double dip = params_.inclinationDeg * kRadPerDeg;
+  const std::array<double, 3> field = inDevice(
+      deviceToWorld(attitude(t)), {0, params_.fieldUt * cos(dip), -params_.fieldUt * sin(dip)});
+  for (int i = 0; i < 3; ++i)
+    out[i] = static_cast<float>(field[i] + params_.hardIronUt[i] +
+                                params_.magNoiseUt * noiseUnit(params_.seed, t, i, kMagnetometer));
+}
+
+}  // namespace kv::sim
