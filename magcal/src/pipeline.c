@@ -32,27 +32,38 @@ MAGCAL_EXPORT int convert_magnetic(const sensors_event_t* src, sensors_event_t* 
   return 0;
 }
 
-/* Drops the oldest value of `history`, appends `value` and returns the mean.
- * The sum is taken in double, so no run of large samples overflows it. */
-static float moving_average(float* history, int length, float value, double* sum) {
-  memmove(history, history + 1, (size_t)(length - 1) * sizeof *history);
-  history[length - 1] = value;
-  double s = 0;
-  for (int i = 0; i < length; ++i) s += history[i];
-  *sum = s;
-  return (float)(s / length);
+/* For each axis: drops the oldest value of its history, appends the event's
+ * value and replaces it by the mean. Sums are in double, so no run of large
+ * samples overflows them; the three axes are summed in one pass, each in its
+ * own order, which keeps the additions independent of each other. */
+static void moving_average(float* const history[3], double* const sum[3], int length,
+                           float* values) {
+  double s[3] = {0, 0, 0};
+  for (int a = 0; a < 3; ++a) {
+    memmove(history[a], history[a] + 1, (size_t)(length - 1) * sizeof(float));
+    history[a][length - 1] = values[a];
+  }
+  for (int i = 0; i < length; ++i) {
+    s[0] += history[0][i];
+    s[1] += history[1][i];
+    s[2] += history[2][i];
+  }
+  for (int a = 0; a < 3; ++a) {
+    *sum[a] = s[a];
+    values[a] = (float)(s[a] / length);
+  }
 }
 
 MAGCAL_EXPORT void Filter_Acc(sensors_event_t* event) {
-  event->data[0] = moving_average(fAccX, MAGCAL_ACC_WINDOW, event->data[0], &AccsumX);
-  event->data[1] = moving_average(fAccY, MAGCAL_ACC_WINDOW, event->data[1], &AccsumY);
-  event->data[2] = moving_average(fAccZ, MAGCAL_ACC_WINDOW, event->data[2], &AccsumZ);
+  float* const history[3] = {fAccX, fAccY, fAccZ};
+  double* const sum[3] = {&AccsumX, &AccsumY, &AccsumZ};
+  moving_average(history, sum, MAGCAL_ACC_WINDOW, event->data);
 }
 
 MAGCAL_EXPORT void Filter_Mag(sensors_event_t* event) {
-  event->data[0] = moving_average(fMagX, MAGCAL_MAG_WINDOW, event->data[0], &MagsumX);
-  event->data[1] = moving_average(fMagY, MAGCAL_MAG_WINDOW, event->data[1], &MagsumY);
-  event->data[2] = moving_average(fMagZ, MAGCAL_MAG_WINDOW, event->data[2], &MagsumZ);
+  float* const history[3] = {fMagX, fMagY, fMagZ};
+  double* const sum[3] = {&MagsumX, &MagsumY, &MagsumZ};
+  moving_average(history, sum, MAGCAL_MAG_WINDOW, event->data);
 }
 
 MAGCAL_EXPORT int get(sensors_event_t* event) {
