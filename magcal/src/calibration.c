@@ -1,7 +1,6 @@
 /* Hard-iron calibration of each sample: offset removal, point collection while
  * the device turns, refits with their acceptance rules, the averaged offset
  * and the accuracy grade. All values are counts of 1/31.25 uT. */
-#include <stdlib.h>
 #include <string.h>
 
 #include "magcal_state.h"
