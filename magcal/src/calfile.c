@@ -1,6 +1,8 @@
 /* The calibration file: thirteen little-endian int32 (centre, matrix, radius).
  * It is replaced as a whole (temporary file, fsync, rename), so a crash while
  * saving keeps the previous calibration. The library creates no folders. */
+#define _POSIX_C_SOURCE 200809L  /* O_CLOEXEC, fsync */
+
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
