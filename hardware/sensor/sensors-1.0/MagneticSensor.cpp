@@ -28,10 +28,6 @@ const PhysicalSensorDesc kMagnetometer = makeMagnetometer();
 
 constexpr int kMagneticModule = 1;
 
-// Accuracy of the previous data record, module-wide; a change saves the
-// library's offset. Only the polling thread touches it.
-int8_t gLastStatus = 0;
-
 }  // namespace
 
 MagneticSensor::MagneticSensor() : PhysicalSensor(kMagnetometer) {
@@ -77,14 +73,14 @@ bool MagneticSensor::convertData(const sensor_event& record) {
   memcpy(mPendingEvent.data, out.data, 3 * sizeof(float));
   mPendingEvent.magnetic.status = out.status;
 
-  if (out.status != gLastStatus) {
+  if (out.status != mLastStatus) {
     sensorData offset;
     memset(&offset, 0, sizeof offset);
     calibration->magGetCalibration(&offset);
     mSaved.saveCalibrationFloat("mag_bias.json", "mag_bias", offset.data, 3);
     log(ANDROID_LOG_INFO, "write bias: [%f, %f, %f]\n", offset.data[0], offset.data[1],
         offset.data[2]);
-    gLastStatus = out.status;
+    mLastStatus = out.status;
   }
   return true;
 }

@@ -21,4 +21,7 @@ class MagneticSensor : public PhysicalSensor {
   // Its client connection with the sensor manager (module number 1); it
   // subscribes to nothing through it.
   SensorConnection* mConnection = nullptr;
+  // Accuracy of the previous data record (the module has one magnetometer
+  // driver); a change saves the library's offset. Polling thread only.
+  int8_t mLastStatus = 0;
 };
