@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MagneticSensor.h"
 #include "SensorCalibration.h"
@@ -151,13 +152,44 @@ TEST_F(Magnetometer, BiasAndCalibrationRecordsAreSavedWithoutEvents) {
   EXPECT_TRUE(capture.contains(ANDROID_LOG_ERROR, "Magnetic", "unknow action\n"));
 }
 
+// With the handset's library and a saved calibration: the events carry the
+// field less the saved hard-iron offset, with accuracy 3 from the start.
+TEST_F(Magnetometer, HandsetLibraryCalibratesTheEvents) {
+  ASSERT_TRUE(sim_->setMagLibInfo("calmodule_vxmR410", 1, 0x4d));
+  // Thirteen int32: centre (300, -200, 150) counts of 1/31.25 uT, identity
+  // matrix, radius 1562.
+  const int32_t saved[13] = {300, -200, 150, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1562};
+  ASSERT_TRUE(handset_->writeFile("/vendor/nvcfg/sensor/wex.json",
+                                  std::string(reinterpret_cast<const char*>(saved), sizeof saved)));
+  MagneticSensor mag;
+  // Field (0, 25, -43.3) uT plus the offset (9.6, -6.4, 4.8) uT, divisor 100.
+  std::vector<kv::sim::SensorRecord> records;
+  for (int i = 0; i < 50; ++i) records.push_back(record(0, 960, 1860, -3850, 1, 1000 + i));
+  ASSERT_TRUE(sim_->writeRecords("mag", records));
+  std::vector<sensors_event_t> events;
+  sensors_event_t out[64];
+  for (int tries = 0; tries < 100 && events.size() < 50; ++tries) {
+    int n = read(mag, out, 64);
+    events.insert(events.end(), out, out + n);
+  }
+  ASSERT_EQ(events.size(), 50u);
+  for (const sensors_event_t& e : events) EXPECT_EQ(e.magnetic.status, 3);
+  // The library's 50-sample average has filled at the 50th sample.
+  EXPECT_NEAR(events.back().magnetic.x, 0.0f, 0.1f);
+  EXPECT_NEAR(events.back().magnetic.y, 25.0f, 0.1f);
+  EXPECT_NEAR(events.back().magnetic.z, -43.3f, 0.1f);
+  EXPECT_NEAR(events.front().magnetic.y, 25.0f / 50, 0.1f);  // ramping up from zero
+}
+
 TEST_F(Magnetometer, EnableTellsTheLibraryAfterTheKernel) {
   MagneticSensor mag;
+  ASSERT_TRUE(sim_->waitForWrites(1, 2000ms));  // the construction's payload
   sim_->clearWrites();
   ASSERT_EQ(mag.enable(1, 1), 0);
   EXPECT_EQ(*fake<int>("fake_enable"), 1);
   ASSERT_TRUE(sim_->waitForWrites(1, 2000ms));
-  EXPECT_EQ(sim_->attributeWrites().back().attribute, "magactive");
+  EXPECT_EQ(sim_->attributeWrites().front().attribute, "magactive");
+  EXPECT_EQ(sim_->attributeWrites().front().bytes, std::string("1\0", 2));
   EXPECT_EQ(mag.setDelay(1, 20000000), 0);
 }
 

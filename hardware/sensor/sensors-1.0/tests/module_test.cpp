@@ -1,6 +1,7 @@
 // The module as the Android sensors service uses it: loaded from the staged
 // image through hw_get_module, driven only through the device operations,
 // against a simulated accelerometer.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <hardware/hardware.h>
 #include <hardware/sensors.h>
@@ -195,16 +196,32 @@ TEST_F(Module, CloseAndOpenAgainBuildsAFreshModule) {
                                "\tactivate >>>ERROR: activate called without batch"));
 }
 
-// The service's poll thread and request threads at the same time.
+// The service's poll thread and request threads at the same time: every
+// event that reaches the service is whole and in order, and the requests
+// made last are the ones in force.
 TEST_F(Module, PollThreadAndRequestThreadsRunTogether) {
   open();
   std::atomic<bool> stop{false};
-  std::atomic<long> events{0};
+  std::atomic<long> data{0}, flushes{0}, malformed{0}, outOfOrder{0};
   std::thread poller([&] {
     sensors_event_t buf[128];
+    int64_t last = 0;
     while (!stop) {
       int n = dev_->poll(&dev_->v0, buf, 128);
-      if (n > 0) events += n;
+      for (int i = 0; i < n; ++i) {
+        const sensors_event_t& e = buf[i];
+        if (e.type == SENSOR_TYPE_META_DATA) {
+          if (e.meta_data.what != META_DATA_FLUSH_COMPLETE || e.meta_data.sensor != 1) ++malformed;
+          ++flushes;
+        } else if (e.type == SENSOR_TYPE_ACCELEROMETER && e.sensor == 1 &&
+                   e.version == static_cast<int>(sizeof e)) {
+          if (e.timestamp <= last) ++outOfOrder;
+          last = e.timestamp;
+          ++data;
+        } else {
+          ++malformed;
+        }
+      }
     }
   });
   std::vector<std::thread> requesters;
@@ -219,13 +236,59 @@ TEST_F(Module, PollThreadAndRequestThreadsRunTogether) {
     });
   }
   for (auto& r : requesters) r.join();
-  dev_->batch(dev_, 1, 0, 5000000, 0);
-  dev_->activate(&dev_->v0, 1, 1);
-  while (events < 10) std::this_thread::sleep_for(5ms);
+  sim_->clearWrites();
+  ASSERT_EQ(dev_->batch(dev_, 1, 0, 7000000, 0), 0);  // a period no thread asked for
+  ASSERT_EQ(dev_->activate(&dev_->v0, 1, 1), 0);
+    // The last batch is what the kernel was asked for.
+  EXPECT_TRUE(wroteAttribute("accbatch", padded("0,0,7000000,0", 128)));
+  long before = data;
+  for (int i = 0; i < 500 && data < before + 20; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GE(data - before, 20) << "the stream stopped";
+  for (int i = 0; i < 500 && flushes == 0; ++i) {
+    dev_->flush(dev_, 1);
+    std::this_thread::sleep_for(10ms);
+  }
   stop = true;
-  dev_->flush(dev_, 1);  // wakes the poll thread with a flush answer
+  // The poll thread may be waiting: a flush answer wakes it.
+  for (int i = 0; i < 50; ++i) dev_->flush(dev_, 1);
   poller.join();
-  EXPECT_GE(events.load(), 10);
+  EXPECT_GT(flushes.load(), 0);
+  EXPECT_EQ(malformed.load(), 0);
+  EXPECT_EQ(outOfOrder.load(), 0);
+}
+
+bool loaded(const char* file) {
+  void* lib = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+  if (lib) dlclose(lib);
+  return lib != nullptr;
+}
+
+// The kernel's magnetometer names the library: opening the module binds it
+// from the image's vendor library folder, closing unloads it.
+TEST_F(Module, MagnetometerLibraryIsBoundWhileOpen) {
+  std::string error;
+  ASSERT_TRUE(sim_->addDevice("mag", &error)) << error;
+  kv::LogCapture capture;
+  open();
+  EXPECT_TRUE(capture.contains(ANDROID_LOG_INFO, "VendorInterface", "get lib_interface success."));
+  EXPECT_TRUE(loaded("libcalmodule_vxmR410.so"));
+  dev_->common.close(&dev_->common);
+  dev_ = nullptr;
+  EXPECT_FALSE(loaded("libcalmodule_vxmR410.so"));
+  // Opened again, it binds afresh.
+  sim_->resetDivisors();
+  open();
+  EXPECT_TRUE(loaded("libcalmodule_vxmR410.so"));
+}
+
+TEST_F(Module, WithoutTheRecordTheLibraryStaysUnbound) {
+  ASSERT_TRUE(sim_->removeMagLibInfo());
+  ASSERT_TRUE(sim_->addDevice("mag"));
+  kv::LogCapture capture;
+  open();
+  EXPECT_TRUE(capture.contains(ANDROID_LOG_ERROR, "VendorInterface", "open vendor libinfo fail\n"));
+  EXPECT_FALSE(loaded("libcalmodule_vxmR410.so"));
+  EXPECT_EQ(count_, 5);  // the module opens all the same
 }
 
 }  // namespace
