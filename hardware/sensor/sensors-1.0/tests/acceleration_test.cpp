@@ -43,21 +43,6 @@ class Accelerometer : public SimulatedKernelTest {
     ASSERT_TRUE(sim_->addDevice("acc", &error)) << error;
     SensorSaved::resetDirectoryForTest();
   }
-  std::string file(const std::string& handsetPath) {
-    std::ifstream in(handset_->hostPath(handsetPath), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // Reads until `want` events or the ring and device are empty.
-  int read(AccelerationSensor& acc, sensors_event_t* out, int count) {
-    for (int tries = 0; tries < 100; ++tries) {
-      int n = acc.readEvents(out, count);
-      if (n != 0) return n;
-      std::this_thread::sleep_for(2ms);
-    }
-    return 0;
-  }
 };
 
 TEST_F(Accelerometer, ConstructionHandsCalibrationBackToTheKernel) {
@@ -94,7 +79,7 @@ TEST_F(Accelerometer, RecordsBecomeEventsBiasAndCalibration) {
                                          record(3, 1, 2, 3), record(9, 0, 0, 0),
                                          record(1, 0, 0, 0)}));
   sensors_event_t out[8];
-  ASSERT_EQ(read(acc, out, 8), 2);  // the data record and the flush answer only
+  ASSERT_EQ(readSome(acc, out, 8), 2);  // the data record and the flush answer only
   EXPECT_EQ(out[0].version, 104);
   EXPECT_EQ(out[0].type, SENSOR_TYPE_ACCELEROMETER);
   EXPECT_EQ(out[0].sensor, 0);
@@ -120,7 +105,7 @@ TEST_F(Accelerometer, CountLimitLeavesTheRestInTheRing) {
   ASSERT_TRUE(sim_->writeRecords("acc", batch));
   sensors_event_t out[5];
   EXPECT_EQ(acc.readEvents(out, 0), -22);
-  ASSERT_EQ(read(acc, out, 2), 2);
+  ASSERT_EQ(readSome(acc, out, 2), 2);
   EXPECT_TRUE(acc.pendingEvent());
   ASSERT_EQ(acc.readEvents(out, 5), 3);  // from the ring; the empty device does not block
   EXPECT_EQ(out[0].timestamp, 102);

@@ -21,17 +21,7 @@ namespace {
 // What the fake library (libmagfake.so) recorded.
 template <typename T>
 T* fakeSymbol(const char* name) {
-  void* lib = dlopen("libmagfake.so", RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) return nullptr;
-  void* symbol = dlsym(lib, name);
-  dlclose(lib);
-  return static_cast<T*>(symbol);
-}
-
-bool loaded(const char* file) {
-  void* lib = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
-  if (lib) dlclose(lib);
-  return lib != nullptr;
+  return loadedSymbol<T>("libmagfake.so", name);
 }
 
 class FrontEnd : public SimulatedKernelTest {
@@ -97,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrontEnd, MissingSymbolLeavesNoLibraryLoaded) {
   ASSERT_TRUE(sim_->setMagLibInfoBytes(libInfo("kvroot")));
-  bool before = loaded("libkvroot.so");
+  bool before = isLoaded("libkvroot.so");
   VendorInterface::getInstance();
-  EXPECT_EQ(loaded("libkvroot.so"), before);
+  EXPECT_EQ(isLoaded("libkvroot.so"), before);
 }
 
 TEST_F(FrontEnd, UnboundCallsAnswerMinusOneAndLeaveTheRecords) {
@@ -203,9 +193,9 @@ TEST_F(BoundFrontEnd, FacadeForwardsToTheLibrary) {
 }
 
 TEST_F(BoundFrontEnd, DestroyingUnloadsTheLibrary) {
-  EXPECT_TRUE(loaded("libmagfake.so"));
+  EXPECT_TRUE(isLoaded("libmagfake.so"));
   VendorInterface::destroyInstance();
-  EXPECT_FALSE(loaded("libmagfake.so"));
+  EXPECT_FALSE(isLoaded("libmagfake.so"));
 }
 
 struct Step {

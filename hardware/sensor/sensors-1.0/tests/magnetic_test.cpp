@@ -54,27 +54,9 @@ class Magnetometer : public SimulatedKernelTest {
     SensorManager::destroyInstance();
     SimulatedKernelTest::TearDown();
   }
-  std::string file(const std::string& handsetPath) {
-    std::ifstream in(handset_->hostPath(handsetPath), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  int read(MagneticSensor& mag, sensors_event_t* out, int count) {
-    for (int tries = 0; tries < 500; ++tries) {
-      int n = mag.readEvents(out, count);
-      if (n != 0) return n;
-      std::this_thread::sleep_for(2ms);
-    }
-    return 0;
-  }
   template <typename T>
   T* fake(const char* name) {
-    void* lib = dlopen("libmagfake.so", RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return nullptr;
-    void* symbol = dlsym(lib, name);
-    dlclose(lib);
-    return static_cast<T*>(symbol);
+    return loadedSymbol<T>("libmagfake.so", name);
   }
 };
 
@@ -104,7 +86,7 @@ TEST_F(Magnetometer, DataRunsThroughTheLibraryAndAChangedAccuracySavesTheOffset)
   ASSERT_TRUE(sim_->writeRecords("mag", {record(0, 2200, 500, -4000, 1, 5000),
                                          record(0, 2200, 500, -4000, 1, 6000)}));
   sensors_event_t out[4];
-  ASSERT_EQ(read(mag, out, 4), 2);
+  ASSERT_EQ(readSome(mag, out, 4), 2);
   EXPECT_EQ(out[0].version, 104);
   EXPECT_EQ(out[0].sensor, 1);
   EXPECT_EQ(out[0].type, SENSOR_TYPE_MAGNETIC_FIELD);
@@ -125,7 +107,7 @@ TEST_F(Magnetometer, UnboundLibraryGivesAZeroField) {
   MagneticSensor mag;
   ASSERT_TRUE(sim_->writeRecord("mag", record(0, 2200, 500, -4000, 3)));
   sensors_event_t out[1];
-  ASSERT_EQ(read(mag, out, 1), 1);
+  ASSERT_EQ(readSome(mag, out, 1), 1);
   EXPECT_EQ(out[0].magnetic.x, 0.0f);
   EXPECT_EQ(out[0].magnetic.z, 0.0f);
   EXPECT_EQ(out[0].magnetic.status, 0);
@@ -140,7 +122,7 @@ TEST_F(Magnetometer, BiasAndCalibrationRecordsAreSavedWithoutEvents) {
   ASSERT_TRUE(sim_->writeRecords("mag", {record(2, 150, -300, 0), cali, record(7, 0, 0, 0),
                                          record(1, 0, 0, 0)}));
   sensors_event_t out[4];
-  ASSERT_EQ(read(mag, out, 4), 1);  // the flush answer only
+  ASSERT_EQ(readSome(mag, out, 4), 1);  // the flush answer only
   EXPECT_EQ(out[0].type, SENSOR_TYPE_META_DATA);
   EXPECT_EQ(out[0].meta_data.sensor, 1);
   EXPECT_EQ(file("/data/vendor/sensor/mag_bias.json"),
@@ -169,7 +151,7 @@ TEST_F(Magnetometer, HandsetLibraryCalibratesTheEvents) {
   std::vector<sensors_event_t> events;
   sensors_event_t out[64];
   for (int tries = 0; tries < 100 && events.size() < 50; ++tries) {
-    int n = read(mag, out, 64);
+    int n = readSome(mag, out, 64);
     events.insert(events.end(), out, out + n);
   }
   ASSERT_EQ(events.size(), 50u);

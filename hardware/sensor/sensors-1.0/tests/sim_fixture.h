@@ -2,10 +2,15 @@
 // or with fake drivers in every slot of a fresh poll context.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "SensorContext.h"
 #include "SensorList.h"
@@ -25,9 +30,44 @@ class SimulatedKernelTest : public ::testing::Test {
   }
   void TearDown() override { SensorList::destroyInstance(); }
 
+  // The content of a file of the handset ("" when there is none).
+  std::string file(const std::string& handsetPath) {
+    std::ifstream in(handset_->hostPath(handsetPath), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Reads a driver's events, waiting a while for the simulated kernel's
+  // records to arrive; 0 when none came.
+  int readSome(SensorBase& driver, sensors_event_t* out, int count) {
+    for (int tries = 0; tries < 500; ++tries) {
+      int n = driver.readEvents(out, count);
+      if (n != 0) return n;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
+  }
+
   std::unique_ptr<kv::sim::Handset> handset_;
   std::unique_ptr<kv::sim::SensorSimulator> sim_;
 };
+
+// A symbol of a library loaded in this process (the fake magnetometer
+// library's records); null when the library is not loaded.
+template <typename T>
+T* loadedSymbol(const char* library, const char* name) {
+  void* lib = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return nullptr;
+  void* symbol = dlsym(lib, name);
+  dlclose(lib);
+  return static_cast<T*>(symbol);
+}
+
+inline bool isLoaded(const char* library) {
+  void* lib = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (lib) dlclose(lib);
+  return lib != nullptr;
+}
 
 // A poll context whose fifteen slots hold fake drivers.
 class FakeContextTest : public ::testing::Test {
