@@ -118,6 +118,15 @@ TEST(AccelerometerMissing, EveryOperationFails) {
   AccelerationSensor acc;
   EXPECT_EQ(acc.getFd(), -1);
   EXPECT_TRUE(capture.contains(ANDROID_LOG_ERROR, "Accelerometer", "couldn't find sensor device"));
+  // Construction goes on without the device: the divisor read fails, the
+  // stored calibration is read, the payload has nowhere to go.
+  EXPECT_TRUE(capture.contains(ANDROID_LOG_ERROR, "Accelerometer",
+                               "open misc path /sys/class/sensor/m_acc_misc/accactive fail"));
+  EXPECT_TRUE(capture.contains(ANDROID_LOG_INFO, "Accelerometer",
+                               "read bias: [0.000000, 0.000000, 0.000000]\n"));
+  EXPECT_TRUE(capture.contains(ANDROID_LOG_INFO, "Accelerometer", "read cali: [0, 0, 0]\n"));
+  EXPECT_TRUE(capture.contains(ANDROID_LOG_ERROR, "Accelerometer", "no cali attr\r\n"));
+  EXPECT_EQ(acc.divisor(), 1);
   EXPECT_EQ(acc.enable(0, 1), -1);
   EXPECT_EQ(acc.batch(0, 0, 20000000, 0), -1);
   EXPECT_EQ(acc.flush(0), -1);
