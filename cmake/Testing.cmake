@@ -21,11 +21,11 @@ function(kv_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(props ENVIRONMENT "KV_IMAGE=${KV_IMAGE_DIR}")
-  if(KV_SANITIZE STREQUAL "thread")
-    # TSan intercepts dlopen: a library opened by name is then looked up from
-    # the sanitizer's runtime, not from the run path of the code that opened
-    # it. The tests name the folders those run paths lead to: the build's
-    # libraries and the image's vendor libraries.
+  if(NOT KV_SANITIZE STREQUAL "none")
+    # The sanitizers intercept dlopen: a library opened by name is then looked
+    # up from the sanitizer's runtime, not from the run path of the code that
+    # opened it. The tests name the folders those run paths lead to: the
+    # build's libraries and the image's vendor libraries.
     list(APPEND props ENVIRONMENT_MODIFICATION
          "LD_LIBRARY_PATH=set:${CMAKE_BINARY_DIR}/lib:${KV_IMAGE_DIR}/vendor/${KV_LIBDIR}")
   endif()
