@@ -20,10 +20,7 @@ AccelerationSensor::AccelerationSensor() : PhysicalSensor(kAccelerometer) {
   // Without a device the steps still run: the divisor read and the cali write
   // fail with their messages, the stored calibration is read and logged.
   readDivisor("read dev err");
-  float bias[3];
-  int32_t cali[3];
-  loadCalibration(bias, cali);
-  writeCalibrationPayload(bias, cali, 3);
+  handCalibrationToKernel();
 }
 
 bool AccelerationSensor::convertData(const sensor_event& record) {

@@ -17,7 +17,7 @@ PhysicalSensorDesc makeMagnetometer() {
   d.delayError = "no MAG setDelay control attr\r\n";
   d.batchError = "no enable attr\r\n";
   d.flushError = "no handle: %d flush control attr\n";
-  d.delayUnit = "ms";
+  d.delayLog = "setDelay: (handle=%d, ms=%" PRId64 ")";
   d.bias = {"mag_bias.json", "mag_bias", 3};
   d.cali = {"mag_cali.json", "mag_cali", 6};
   d.caliWriteLabel = "write cali parameter";
@@ -35,16 +35,14 @@ MagneticSensor::MagneticSensor() : PhysicalSensor(kMagnetometer) {
   mConnection = SensorManager::getInstance()->createSensorConnection(kMagneticModule);
   readDivisor("read dev err");
   float bias[3];
-  int32_t cali[6];
-  loadCalibration(bias, cali);
-  // The stored bias goes to the library, then the kernel gets its payload.
+  handCalibrationToKernel(bias);
+  // The stored bias goes to the library too.
   SensorCalibration* calibration = SensorCalibration::getInstance();
   calibration->magInitCalibration();
   sensorData initial;
   memset(&initial, 0, sizeof initial);
   memcpy(initial.data, bias, sizeof bias);
   calibration->magSetCalibration(&initial);
-  writeCalibrationPayload(bias, cali, 6);
 }
 
 MagneticSensor::~MagneticSensor() {

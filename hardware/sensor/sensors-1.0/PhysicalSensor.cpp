@@ -54,20 +54,39 @@ int PhysicalSensor::readEvents(sensors_event_t* data, int count) {
   return emitted;
 }
 
-int PhysicalSensor::enable(int32_t sensorId, int enabled) {
-  log(ANDROID_LOG_INFO, "enable: handle:%d, en:%d\r\n", sensorId, enabled);
-  if (writeAttribute("active", attr::activeFlag(enabled)) < 0) {
-    log(ANDROID_LOG_ERROR, "%s", mDesc.enableError);
+int PhysicalSensor::writeActive(int32_t sensorId, int enabled) {
+  AttributeValue value;
+  switch (mDesc.activeFormat) {
+    case ActiveFormat::Flag: value = attr::activeFlag(enabled); break;
+    case ActiveFormat::Pair8: value = attr::activePair(sensorId, enabled); break;
+    case ActiveFormat::Spaced8: value = attr::activeSpaced(sensorId, enabled); break;
+    case ActiveFormat::PairText: value = attr::activePairText(sensorId, enabled); break;
+  }
+  if (writeAttribute("active", value) < 0) {
+    if (mDesc.enableError) logRow(mDesc.enableErrorPriority, mDesc.enableError);
     return -1;
   }
-  mEnabled = enabled != 0;
+  const uint32_t bit = 1u << (sensorId & 31);
+  if (enabled) mEnabled.fetch_or(bit);
+  else mEnabled.fetch_and(~bit);
   return 0;
 }
 
+int PhysicalSensor::enable(int32_t sensorId, int enabled) {
+  log(ANDROID_LOG_INFO, "enable: handle:%d, en:%d\r\n", sensorId, enabled);
+  return writeActive(sensorId, enabled);
+}
+
 int PhysicalSensor::setDelay(int32_t sensorId, int64_t ns) {
-  log(ANDROID_LOG_INFO, "setDelay: (handle=%d, %s=%" PRId64 ")", sensorId, mDesc.delayUnit, ns);
-  if (writeAttribute("delay", attr::delay(ns)) < 0) {
-    log(ANDROID_LOG_ERROR, "%s", mDesc.delayError);
+  logRow(ANDROID_LOG_INFO, mDesc.delayLog, sensorId, ns);
+  AttributeValue value;
+  switch (mDesc.delayFormat) {
+    case DelayFormat::LogOnly: return 0;
+    case DelayFormat::Plain: value = attr::delay(ns); break;
+    case DelayFormat::Pair: value = attr::delayPair(sensorId, ns); break;
+  }
+  if (writeAttribute("delay", value) < 0) {
+    logRow(ANDROID_LOG_ERROR, mDesc.delayError);
     return -1;
   }
   return 0;
@@ -80,7 +99,7 @@ int PhysicalSensor::batch(int sensorId, int flags, int64_t samplingPeriodNs,
       sensorId, flags, samplingPeriodNs, maxBatchReportLatencyNs);
   if (writeAttribute("batch", attr::batch(sensorId, flags, samplingPeriodNs,
                                           maxBatchReportLatencyNs)) < 0) {
-    log(ANDROID_LOG_ERROR, "%s", mDesc.batchError);
+    logRow(mDesc.batchErrorPriority, mDesc.batchError);
     return -1;
   }
   return 0;
@@ -88,17 +107,25 @@ int PhysicalSensor::batch(int sensorId, int flags, int64_t samplingPeriodNs,
 
 int PhysicalSensor::flush(int sensorId) {
   int count = ++mFlushCount;
-  log(ANDROID_LOG_INFO, "flush, flushCnt:%d\n", count);
+  logRow(ANDROID_LOG_INFO, mDesc.flushLog, count);
+  if (mDesc.flushPathLog) {
+    char name[64];
+    snprintf(name, sizeof name, "%sflush", mDesc.prefix);
+    char path[SensorAttributePath::kPathSize];
+    snprintf(path, sizeof path, "%s%s", mDesc.directory, name);
+    logRow(ANDROID_LOG_INFO, mDesc.flushPathLog, path);
+  }
   if (writeAttribute("flush", attr::flush(sensorId)) < 0) {
-    // The row's message is a constant of the driver table, with at most one
-    // %d for the sensor id.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    __android_log_print(ANDROID_LOG_ERROR, mDesc.tag, mDesc.flushError, sensorId);
-#pragma GCC diagnostic pop
+    logRow(ANDROID_LOG_ERROR, mDesc.flushError, sensorId);
     return -1;
   }
   return 0;
+}
+
+bool PhysicalSensor::flushAnswer(const sensor_event&) {
+  setFlushAnswer(mDesc.sensorId);
+  log(ANDROID_LOG_INFO, "flush complete, flushCnt:%d\n", --mFlushCount);
+  return true;
 }
 
 bool PhysicalSensor::processEvent(const sensor_event& record) {
@@ -106,9 +133,7 @@ bool PhysicalSensor::processEvent(const sensor_event& record) {
     case DATA_ACTION:
       return convertData(record);
     case FLUSH_ACTION:
-      setFlushAnswer(mDesc.sensorId);
-      log(ANDROID_LOG_INFO, "flush complete, flushCnt:%d\n", --mFlushCount);
-      return true;
+      return flushAnswer(record);
     case BIAS_ACTION:
       if (!mDesc.bias.file) break;
       {
@@ -127,6 +152,15 @@ bool PhysicalSensor::processEvent(const sensor_event& record) {
         memcpy(words, record.word, sizeof words);
         mSaved.saveCalibrationInt32(mDesc.cali.file, mDesc.cali.key, words, n);
         logWords(ANDROID_LOG_INFO, mDesc.caliWriteLabel, words, n);
+      }
+      return false;
+    case TEMP_ACTION:
+      if (!mDesc.temp.file) break;
+      {
+        int32_t words[6];
+        memcpy(words, record.word, sizeof words);
+        mSaved.saveCalibrationInt32(mDesc.temp.file, mDesc.temp.key, words, 6);
+        logWords(ANDROID_LOG_INFO, "write temp cali", words, 6);
       }
       return false;
     default:
@@ -166,24 +200,32 @@ void PhysicalSensor::readDivisor(const char* readError) {
   readSensorDivisor(mDesc.tag, path, readError, &mDivisor);
 }
 
-void PhysicalSensor::loadCalibration(float bias[3], int32_t* cali) {
-  const size_t n = static_cast<size_t>(mDesc.cali.count);
-  if (!mSaved.getCalibrationFloat(mDesc.bias.file, mDesc.bias.key, bias, 3))
-    memset(bias, 0, 3 * sizeof(float));
-  log(ANDROID_LOG_INFO, "read bias: [%f, %f, %f]\n", bias[0], bias[1], bias[2]);
-  if (!mSaved.getCalibrationInt32(mDesc.cali.file, mDesc.cali.key, cali, n))
-    memset(cali, 0, n * sizeof(int32_t));
-  logWords(ANDROID_LOG_INFO, "read cali", cali, n);
-}
-
-bool PhysicalSensor::writeCalibrationPayload(const float bias[3], const int32_t* words,
-                                             size_t wordCount) {
+bool PhysicalSensor::handCalibrationToKernel(float* biasOut) {
   // The largest payload: bias, calibration and temperature words of the gyroscope.
-  int32_t payload[3 + 9];
-  if (wordCount > 9) wordCount = 9;
-  for (int i = 0; i < 3; ++i) payload[i] = truncateToInt32(bias[i] * static_cast<float>(mDivisor));
-  memcpy(payload + 3, words, wordCount * sizeof(int32_t));
-  if (writeAttribute("cali", payload, (3 + wordCount) * sizeof(int32_t)) < 0) {
+  int32_t payload[3 + 3 + 6];
+  size_t used = 0;
+  if (mDesc.bias.file) {
+    float bias[3];
+    if (!mSaved.getCalibrationFloat(mDesc.bias.file, mDesc.bias.key, bias, 3))
+      memset(bias, 0, sizeof bias);
+    log(ANDROID_LOG_INFO, "read bias: [%f, %f, %f]\n", bias[0], bias[1], bias[2]);
+    for (int i = 0; i < 3; ++i)
+      payload[used++] = truncateToInt32(bias[i] * static_cast<float>(mDivisor));
+    if (biasOut) memcpy(biasOut, bias, sizeof bias);
+  }
+  const struct {
+    const StoredValues& values;
+    const char* label;
+  } words[] = {{mDesc.cali, "read cali"}, {mDesc.temp, "read temp cali"}};
+  for (const auto& set : words) {
+    if (!set.values.file) continue;
+    const size_t n = std::min(static_cast<size_t>(set.values.count), std::size(payload) - used);
+    if (!mSaved.getCalibrationInt32(set.values.file, set.values.key, payload + used, n))
+      memset(payload + used, 0, n * sizeof(int32_t));
+    logWords(ANDROID_LOG_INFO, set.label, payload + used, n);
+    used += n;
+  }
+  if (writeAttribute("cali", payload, used * sizeof(int32_t)) < 0) {
     log(ANDROID_LOG_ERROR, "no cali attr\r\n");
     return false;
   }
@@ -208,6 +250,16 @@ void PhysicalSensor::setFlushAnswer(int sensorId) {
   mPendingEvent.meta_data.what = META_DATA_FLUSH_COMPLETE;
   mPendingEvent.meta_data.sensor = sensorId;
   mPendingEvent.timestamp = android::elapsedRealtimeNano();
+}
+
+void PhysicalSensor::logRow(int priority, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  __android_log_vprint(priority, mDesc.tag, fmt, ap);
+#pragma GCC diagnostic pop
+  va_end(ap);
 }
 
 void PhysicalSensor::log(int priority, const char* fmt, ...) {

@@ -5,6 +5,9 @@
 // operations and the other records follow the pattern unless it overrides them.
 #pragma once
 
+#include <android/log.h>
+#include <inttypes.h>
+
 #include <atomic>
 
 #include "SensorAttribute.h"
@@ -19,6 +22,10 @@ struct StoredValues {
   int count = 0;
 };
 
+// How a driver writes its active and delay attributes.
+enum class ActiveFormat { Flag, Pair8, Spaced8, PairText };
+enum class DelayFormat { Plain, Pair, LogOnly };
+
 // What differs between kernel-backed drivers (one row per driver).
 struct PhysicalSensorDesc {
   const char* tag;         // Android log tag
@@ -28,16 +35,26 @@ struct PhysicalSensorDesc {
   size_t capacity;         // ring capacity in records
   int sensorId;            // id of the pending event
   int sensorType;          // Android type of the pending event
+  ActiveFormat activeFormat = ActiveFormat::Flag;
+  DelayFormat delayFormat = DelayFormat::Plain;
+  // Log formats (constants of the driver table): setDelay gets (id, ns),
+  // flush gets the flush count, flushPath the attribute path.
+  const char* delayLog = "setDelay: (handle=%d, ns=%" PRId64 ")";
+  const char* flushLog = "flush, flushCnt:%d\n";
+  const char* flushPathLog = nullptr;
   // Messages when a control attribute cannot be opened; the flush message may
-  // hold one %d, the sensor id.
+  // hold one %d, the sensor id. Null: no message.
   const char* enableError = "no enable control attr\r\n";
+  int enableErrorPriority = ANDROID_LOG_ERROR;
   const char* delayError = "no setDelay control attr \r\n";
   const char* batchError = "no batch control attr\r\n";
+  int batchErrorPriority = ANDROID_LOG_ERROR;
   const char* flushError = "no flush control attr\r\n";
-  const char* delayUnit = "ns";  // in the setDelay log line
-  // Bias records (3 floats) and calibration records (count ints).
+  // Bias records (3 floats), calibration records (count ints) and, for the
+  // gyroscope, temperature calibration records (6 ints).
   StoredValues bias;
   StoredValues cali;
+  StoredValues temp;
   const char* caliWriteLabel = "write cali";  // "<label>: [...]" after saving cali
 };
 
@@ -74,7 +91,8 @@ class PhysicalSensor : public SensorBase {
   int flush(int sensorId) override;
 
   int divisor() const { return mDivisor; }
-  bool isEnabled() const { return mEnabled.load(); }
+  bool isEnabled() const { return mEnabled.load() != 0; }
+  bool isEnabled(int sensorId) const { return (mEnabled.load() >> (sensorId & 31)) & 1u; }
 
  protected:
   // Interprets one record; true when mPendingEvent is to be emitted. The
@@ -83,6 +101,11 @@ class PhysicalSensor : public SensorBase {
   virtual bool processEvent(const sensor_event& record);
   // Fills mPendingEvent from a data record; true to emit it.
   virtual bool convertData(const sensor_event& record) = 0;
+  // A flush-complete record: the answer for the row's sensor id.
+  virtual bool flushAnswer(const sensor_event& record);
+  // Writes "<prefix>active" in the row's format; 0, or -1 with the row's
+  // message when it cannot be opened. Keeps the enabled bit of the id.
+  int writeActive(int32_t sensorId, int enabled);
 
   // Writes "<prefix><suffix>" (e.g. "accbatch"); 0, or -1 when it cannot be opened.
   int writeAttribute(const char* suffix, const AttributeValue& value);
@@ -90,13 +113,12 @@ class PhysicalSensor : public SensorBase {
   // Reads the divisor from "<directory><prefix>active"; readError as for
   // readSensorDivisor.
   void readDivisor(const char* readError);
-  // Reads the row's stored bias (3 floats) and calibration words (`cali`
-  // holds the row's count); a value set that cannot be read is all zeros.
-  // Logs "read bias" and "read cali".
-  void loadCalibration(float bias[3], int32_t* cali);
-  // Hands the kernel its calibration: bias x divisor (3 int32), then the words,
-  // to "<prefix>cali". False, logged "no cali attr", when it cannot be opened.
-  bool writeCalibrationPayload(const float bias[3], const int32_t* words, size_t wordCount);
+  // Reads the row's stored bias (3 floats), calibration and temperature words
+  // (zeros for a value set that cannot be read, logged "read ..."), and hands
+  // them to the kernel in "<prefix>cali": bias x divisor, then the words, as
+  // int32. False, logged "no cali attr", when the attribute cannot be opened.
+  // `bias` (may be null) receives the stored bias.
+  bool handCalibrationToKernel(float* bias = nullptr);
   // Logs "<what>: [w0, w1, ...]\n" for a set of calibration words.
   void logWords(int priority, const char* what, const int32_t* words, size_t count);
   // Starts a data event in the pending event: version 104, the row's sensor
@@ -107,6 +129,8 @@ class PhysicalSensor : public SensorBase {
   // Sets the pending event to the flush answer for the sensor id.
   void setFlushAnswer(int sensorId);
   void log(int priority, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  // Logs a format of the driver table (not a literal).
+  void logRow(int priority, const char* fmt, ...);
 
   const PhysicalSensorDesc& mDesc;
   SensorEventCircularReader mReader;
@@ -114,7 +138,8 @@ class PhysicalSensor : public SensorBase {
   sensors_event_t mPendingEvent;
   SensorSaved mSaved;
   int mDivisor = 1;
-  // Written by request threads, read by the polling thread.
-  std::atomic<int> mEnabled{0};
+  // Written by request threads, read by the polling thread. One bit per
+  // sensor id (id mod 32).
+  std::atomic<uint32_t> mEnabled{0};
   std::atomic<int> mFlushCount{0};
 };
