@@ -44,12 +44,20 @@ int PhysicalSensor::readEvents(sensors_event_t* data, int count) {
   int emitted = 0;
   const sensor_event* record;
   while (count && mReader.readEvent(&record)) {
-    if (processEvent(*record)) {
+    bool emit = processEvent(*record);
+    mReader.next();
+    if (mRejectRead) {
+      // A record the driver cannot place ends the read (the poll loop drops
+      // this driver's result for the pass).
+      mRejectRead = false;
+      return -22;
+    }
+    if (emit) {
       *data++ = mPendingEvent;
       --count;
       ++emitted;
+      afterEmit(mPendingEvent);
     }
-    mReader.next();
   }
   return emitted;
 }

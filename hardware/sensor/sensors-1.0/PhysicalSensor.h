@@ -103,6 +103,9 @@ class PhysicalSensor : public SensorBase {
   virtual bool convertData(const sensor_event& record) = 0;
   // A flush-complete record: the answer for the row's sensor id.
   virtual bool flushAnswer(const sensor_event& record);
+  // Called after an event went to the caller (one-shot sensors disable
+  // themselves here).
+  virtual void afterEmit(const sensors_event_t&) {}
   // Writes "<prefix>active" in the row's format; 0, or -1 with the row's
   // message when it cannot be opened. Keeps the enabled bit of the id.
   int writeActive(int32_t sensorId, int enabled);
@@ -142,4 +145,7 @@ class PhysicalSensor : public SensorBase {
   // sensor id (id mod 32).
   std::atomic<uint32_t> mEnabled{0};
   std::atomic<int> mFlushCount{0};
+  // Set by processEvent for a record of an id the driver does not serve: the
+  // read ends with -22.
+  bool mRejectRead = false;
 };

@@ -4,8 +4,20 @@
 #include <string.h>
 
 #include "AccelerationSensor.h"
+#include "ActivitySensor.h"
+#include "AmbiLightSensor.h"
+#include "BiometricSensor.h"
+#include "HumiditySensor.h"
+#include "HwGyroscopeSensor.h"
 #include "InertSensor.h"
 #include "MagneticSensor.h"
+#include "PedometerSensor.h"
+#include "PressureSensor.h"
+#include "ProximitySensor.h"
+#include "ScpFusionSensor.h"
+#include "SituationSensor.h"
+#include "StepCounterSensor.h"
+#include "WakeUpSetSensor.h"
 #include "SensorList.h"
 
 #define LOG_TAG "SensorContext"
@@ -56,11 +68,26 @@ int handleToDriver(int sensorId) {
   }
 }
 
-SensorBase* sensors_poll_context_t::createDefaultDriver(int index, bool) {
+SensorBase* sensors_poll_context_t::createDefaultDriver(int index, bool hwGyroSupported) {
   switch (index) {
     case accel: return new AccelerationSensor();
     case magnetic: return new MagneticSensor();
-    default: return new InertSensor(kSlotTag[index]);
+    case gyro:
+      // The virtual gyroscope comes with the fusion drivers.
+      return hwGyroSupported ? static_cast<SensorBase*>(new HwGyroscopeSensor())
+                             : new InertSensor(kSlotTag[index]);
+    case light: return new AmbiLightSensor();
+    case proximity: return new ProximitySensor();
+    case pressure: return new PressureSensor();
+    case humidity: return new HumiditySensor();
+    case stepcounter: return new StepCounterSensor();
+    case pedometer: return new PedometerSensor();
+    case activity: return new ActivitySensor();
+    case situation: return new SituationSensor();
+    case scpfusion: return new ScpFusionSensor();
+    case biometric: return new BiometricSensor();
+    case wakeupset: return new WakeUpSetSensor();
+    default: return new InertSensor(kSlotTag[index]);  // the AP fusion driver comes later
   }
 }
 

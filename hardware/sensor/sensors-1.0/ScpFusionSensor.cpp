@@ -1,0 +1,151 @@
+#include "ScpFusionSensor.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <kv/path.h>
+
+namespace {
+
+PhysicalSensorDesc makeFusion() {
+  PhysicalSensorDesc d = describeSensor("ScpFusion", "/dev/m_fusion_misc",
+                                        "/sys/class/sensor/m_fusion_misc/", "fusion", 128, 2,
+                                        SENSOR_TYPE_ORIENTATION);
+  d.activeFormat = ActiveFormat::Pair8;
+  d.delayFormat = DelayFormat::Pair;
+  d.enableError = nullptr;  // an enable that cannot open the attribute says nothing
+  return d;
+}
+
+const PhysicalSensorDesc kFusion = makeFusion();
+
+// How a fused sensor's words become values.
+enum class Values { Three, Four, Six, Vendor70, None };
+
+struct Fused {
+  int id;
+  int index;
+  int type;
+  Values values;
+  const char* flushLog;
+};
+const Fused kFused[] = {
+    {2, 0, SENSOR_TYPE_ORIENTATION, Values::Three, "orientation flush complete, mFlushCnt:%d\n"},
+    {14, 1, SENSOR_TYPE_GAME_ROTATION_VECTOR, Values::Four, "grv flush complete, mFlushCnt:%d\n"},
+    {19, 2, SENSOR_TYPE_GEOMAGNETIC_ROTATION_VECTOR, Values::Four,
+     "gmrv flush complete, mFlushCnt:%d\n"},
+    {10, 3, SENSOR_TYPE_ROTATION_VECTOR, Values::Four, "rv flush complete, mFlushCnt:%d\n"},
+    {9, 4, SENSOR_TYPE_LINEAR_ACCELERATION, Values::Three, "la flush complete, mFlushCnt:%d\n"},
+    {8, 5, SENSOR_TYPE_GRAVITY, Values::Three, "grav flush complete, mFlushCnt:%d\n"},
+    {34, 6, SENSOR_TYPE_ACCELEROMETER_UNCALIBRATED, Values::Six,
+     "unacc flush complete, mFlushCnt:%d\n"},
+    {15, 7, SENSOR_TYPE_GYROSCOPE_UNCALIBRATED, Values::Six, "ungyro flush complete, mFlushCnt:%d\n"},
+    {13, 8, SENSOR_TYPE_MAGNETIC_FIELD_UNCALIBRATED, Values::Six,
+     "unmag flush complete, mFlushCnt:%d\n"},
+    {57, 9, 0, Values::None, nullptr},
+    {70, 10, 65536 + 70 + 1, Values::Vendor70, "ungyro flush complete, mFlushCnt:%d\n"},
+};
+
+const Fused* find(int id) {
+  for (const Fused& f : kFused)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+constexpr char kDivisorPath[] = "/sys/class/sensor/m_fusion_misc/fusionactive";
+
+}  // namespace
+
+ScpFusionSensor::ScpFusionSensor() : PhysicalSensor(kFusion) {
+  for (int& d : mDivisors) d = 1;
+  readDivisors();
+}
+
+int ScpFusionSensor::HandleToIndex(int sensorId) {
+  const Fused* f = find(sensorId);
+  return f ? f->index : -1;
+}
+
+void ScpFusionSensor::readDivisors() {
+  int fd;
+  do {
+    fd = kv_open(kDivisorPath, O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    log(ANDROID_LOG_ERROR, "open fusion misc path %s fail", kDivisorPath);
+    return;
+  }
+  char buf[256];
+  ssize_t len = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  buf[len > 0 ? len : 0] = '\0';
+  int d[kDivisorCount];
+  if (sscanf(buf, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6],
+             &d[7], &d[8], &d[9]) != kDivisorCount) {
+    log(ANDROID_LOG_ERROR, "read div err buf(%s)", buf);
+    return;
+  }
+  // A divisor of 0 would turn every value of its sensor into infinity: that
+  // sensor keeps 1.
+  for (int i = 0; i < kDivisorCount; ++i) mDivisors[i] = d[i] != 0 ? d[i] : 1;
+}
+
+int ScpFusionSensor::enable(int32_t sensorId, int enabled) {
+  int index = HandleToIndex(sensorId);
+  if (index < 0) {
+    log(ANDROID_LOG_ERROR, "HandleToIndex err, handle:%d, index:%d\n", sensorId, index);
+    return -1;
+  }
+  return PhysicalSensor::enable(sensorId, enabled);
+}
+
+int ScpFusionSensor::flush(int sensorId) {
+  int index = HandleToIndex(sensorId);
+  if (index < 0) {
+    log(ANDROID_LOG_ERROR, "HandleToIndex err, handle:%d, index:%d\n", sensorId, index);
+    return -1;
+  }
+  int count = ++mIndexFlushCount[index];
+  log(ANDROID_LOG_INFO, "flush, handle:%d, mFlushCnt:%d\n", sensorId, count);
+  if (writeAttribute("flush", attr::flush(sensorId)) < 0) {
+    logRow(ANDROID_LOG_ERROR, mDesc.flushError, sensorId);
+    return -1;
+  }
+  return 0;
+}
+
+bool ScpFusionSensor::processEvent(const sensor_event& record) {
+  const Fused* f = find(record.handle);
+  if (!f) {
+    log(ANDROID_LOG_ERROR, "HandleToIndex err, handle:%d, index:%d\n", record.handle, -1);
+    mRejectRead = true;
+    return false;
+  }
+  if (record.flush_action == FLUSH_ACTION) {
+    if (!f->flushLog) return false;
+    setFlushAnswer(f->id);
+    logRow(ANDROID_LOG_INFO, f->flushLog, --mIndexFlushCount[f->index]);
+    return true;
+  }
+  if (record.flush_action != DATA_ACTION) {
+    log(ANDROID_LOG_ERROR, "unknow action\n");
+    return false;
+  }
+  if (f->values == Values::None) return false;  // no event for this id
+  startDataEvent(record.timestamp);
+  mPendingEvent.sensor = f->id;
+  mPendingEvent.type = f->type;
+  if (f->values == Values::Vendor70) {
+    mPendingEvent.data[0] = static_cast<float>(record.word[0]) / 100;
+    mPendingEvent.data[1] = static_cast<float>(record.word[1]);
+    mPendingEvent.data[2] = static_cast<float>(record.word[2]);
+    return true;
+  }
+  const int n = f->values == Values::Three ? 3 : f->values == Values::Four ? 4 : 6;
+  const float divisor = static_cast<float>(mDivisors[f->index]);
+  for (int i = 0; i < n; ++i) mPendingEvent.data[i] = static_cast<float>(record.word[i]) / divisor;
+  if (f->values == Values::Three) mPendingEvent.orientation.status = record.status;
+  return true;
+}
