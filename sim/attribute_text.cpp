@@ -59,6 +59,10 @@ bool parseBatch(const std::string& bytes, int* id, int64_t* periodNs) {
   return true;
 }
 
+bool parsePeriodlessBatch(const std::string& bytes) {
+  return bytes == std::string("1\0", 2) || bytes == std::string("0\0", 2);
+}
+
 bool parseDelay(const std::string& bytes, int primaryId, int* id, int64_t* periodNs) {
   std::string text = textOf(bytes);
   int h = 0, used = -1;

@@ -19,6 +19,9 @@ std::string recoverWrite(const std::string& content, const std::string& before);
 bool parseEnable(const std::string& bytes, int primaryId, int* id, bool* on);
 // Batch form "h,flags,period,latency"; the two-byte humidity form is no batch.
 bool parseBatch(const std::string& bytes, int* id, int64_t* periodNs);
+// The humidity batch form: '1' (batching) or '0' and a NUL, for the device's
+// primary id and without a period.
+bool parsePeriodlessBatch(const std::string& bytes);
 // Delay forms "%ld" (the primary id) and "h,%ld".
 bool parseDelay(const std::string& bytes, int primaryId, int* id, int64_t* periodNs);
 // Flush form "%d".

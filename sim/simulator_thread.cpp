@@ -1,9 +1,10 @@
 // The simulator thread: attribute writes seen through inotify, the drivers'
 // answers to them, and the data records due at each sensor's period.
-#include <string.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdint.h>
+#include <string.h>
 #include <sys/inotify.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,6 +56,19 @@ struct DueRecord {
   SensorRecord record;
 };
 
+// Sensor ids a record can carry (its handle is a signed byte); the kernel
+// ignores writes that name another.
+bool recordableId(int id) { return id >= 0 && id <= INT8_MAX; }
+
+// A new period for a stream: a scheduled stream's next record comes no later
+// than one new period from now; an unscheduled one's a period from now.
+void pace(SensorStream& stream, int64_t periodNs, int64_t now) {
+  const bool wasScheduled = stream.scheduled();
+  stream.periodNs = periodNs;
+  const int64_t due = now + effectivePeriod(periodNs);
+  if (!wasScheduled || due < stream.nextDueNs) stream.nextDueNs = due;
+}
+
 }  // namespace
 
 int64_t effectivePeriod(int64_t periodNs) {
@@ -98,6 +112,7 @@ void SensorSimulator::State::apply(DeviceState& device, const std::string& suffi
   int64_t period = 0;
   bool on = false;
   if (suffix == "active" && parseEnable(bytes, primary, &id, &on)) {
+    if (!recordableId(id)) return;
     SensorStream& stream = device.streams[id];
     if (on && !stream.enabled) {
       stream.sequence = 0;
@@ -106,13 +121,16 @@ void SensorSimulator::State::apply(DeviceState& device, const std::string& suffi
     stream.enabled = on;
   } else if ((suffix == "batch" && parseBatch(bytes, &id, &period)) ||
              (suffix == "delay" && parseDelay(bytes, primary, &id, &period))) {
-    if (period < 0) return;
-    SensorStream& stream = device.streams[id];
-    bool wasScheduled = stream.scheduled();
-    stream.periodNs = period;
-    int64_t due = now + effectivePeriod(period);
-    if (!wasScheduled || due < stream.nextDueNs) stream.nextDueNs = due;
+    if (period < 0 || !recordableId(id)) return;
+    pace(device.streams[id], period, now);
+  } else if (suffix == "batch" && parsePeriodlessBatch(bytes)) {
+    // The humidity batch names no period: the stream keeps the one its delay
+    // attribute gave, and without one streams at the on-change pace, as an
+    // enabled kernel sensor does.
+    SensorStream& stream = device.streams[primary];
+    if (stream.periodNs < 0) pace(stream, 0, now);
   } else if (suffix == "flush" && parseFlush(bytes, &id)) {
+    if (!recordableId(id)) return;
     SensorRecord answer{};
     answer.timestamp = now;
     answer.handle = static_cast<int8_t>(id);

@@ -11,6 +11,7 @@ using kv::sim::parseBatch;
 using kv::sim::parseDelay;
 using kv::sim::parseEnable;
 using kv::sim::parseFlush;
+using kv::sim::parsePeriodlessBatch;
 using kv::sim::recoverWrite;
 
 std::string padded(const std::string& text, size_t size) {
@@ -74,6 +75,10 @@ TEST(AttributeText, ParsesTheAttributeForms) {
   EXPECT_EQ(id, 21);
   EXPECT_EQ(period, 20000000);
   EXPECT_FALSE(parseBatch(std::string("1\0", 2), &id, &period));  // humidity's form
+  EXPECT_TRUE(parsePeriodlessBatch(std::string("1\0", 2)));
+  EXPECT_TRUE(parsePeriodlessBatch(std::string("0\0", 2)));
+  EXPECT_FALSE(parsePeriodlessBatch("1"));
+  EXPECT_FALSE(parsePeriodlessBatch(padded("1", 128)));
 
   ASSERT_TRUE(parseDelay(std::string("66667\0", 6), 3, &id, &period));
   EXPECT_EQ(id, 3);

@@ -12,16 +12,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "sim/handset.h"
 #include "sim/handset_motion.h"
+#include "simulator_fixture.h"
 #include "unique_fd.h"
 
 namespace fs = std::filesystem;
@@ -30,17 +33,11 @@ using kv::sim::AttributeWrite;
 using kv::sim::SensorRecord;
 using kv::sim::SensorSimulator;
 using kv::sim::UniqueFd;
+using kv::sim::test::kPatience;
+using kv::sim::test::padded;
+using kv::sim::test::withNul;
 
 namespace {
-
-constexpr auto kPatience = 5s;  // guards waits for what must happen
-
-std::string padded(const std::string& text, size_t size) {
-  std::string bytes = text;
-  bytes.resize(size, '\0');
-  return bytes;
-}
-std::string withNul(const std::string& text) { return text + std::string(1, '\0'); }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,72 +66,7 @@ std::string magLibInfo(const std::string& name, int32_t layout, int32_t deviceId
   return bytes;
 }
 
-class SensorSimulatorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kv::sim::HandsetOptions options;
-    options.stageImage = false;
-    options.setEnvironment = false;
-    std::string error;
-    handset_ = kv::sim::Handset::create(options, &error);
-    ASSERT_NE(handset_, nullptr) << error;
-    sim_ = SensorSimulator::create(*handset_, &error);
-    ASSERT_NE(sim_, nullptr) << error;
-  }
-
-  // Writes an attribute as the sensor module does: read-write open, one write
-  // at offset 0, close.
-  void writeAttribute(const std::string& device, const std::string& attribute,
-                      const std::string& bytes) {
-    UniqueFd fd(open(sim_->attributePath(device, attribute).c_str(), O_RDWR));
-    ASSERT_TRUE(fd.valid()) << attribute << ": " << strerror(errno);
-    ASSERT_EQ(write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // Writes and waits until the simulator recorded it.
-  void writeAndWait(const std::string& device, const std::string& attribute,
-                    const std::string& bytes) {
-    size_t before = sim_->attributeWrites().size();
-    writeAttribute(device, attribute, bytes);
-    ASSERT_TRUE(sim_->waitForWrites(before + 1, kPatience)) << attribute;
-  }
-
-  UniqueFd openReader(const std::string& device) {
-    return UniqueFd(open(sim_->devicePath(device).c_str(), O_RDONLY | O_NONBLOCK));
-  }
-
-  // Reads whole records until at least `count` arrived or the patience ran out.
-  static std::vector<SensorRecord> readRecords(int fd, size_t count) {
-    std::vector<SensorRecord> records;
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    std::string pending;
-    while (records.size() < count && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) continue;
-      pending.append(buf, static_cast<size_t>(n));
-      while (pending.size() >= sizeof(SensorRecord)) {
-        SensorRecord record;
-        memcpy(&record, pending.data(), sizeof record);
-        records.push_back(record);
-        pending.erase(0, sizeof record);
-      }
-    }
-    return records;
-  }
-
-  static size_t drain(int fd) {
-    size_t total = 0;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) total += static_cast<size_t>(n);
-    return total;
-  }
-
-  std::unique_ptr<kv::sim::Handset> handset_;
-  std::unique_ptr<SensorSimulator> sim_;
-};
+class SensorSimulatorTest : public kv::sim::test::SimulatorFixture {};
 
 TEST_F(SensorSimulatorTest, AddsEveryKernelDeviceWithItsAttributes) {
   ASSERT_TRUE(sim_->addAllDevices());
@@ -309,6 +241,9 @@ TEST_F(SensorSimulatorTest, EveryEnableFormStartsItsSensorId) {
       {"fusion", "fusiondelay", withNul("8,10000000"), "fusionactive", padded("8,1", 8), 8},
       {"step_c", "step_cbatch", padded("18,0,10000000,0", 128), "step_cactive", withNul("18,1"),
        18},
+      {"bio", "biodelay", withNul("67,10000000"), "bioactive", padded("67 : 1", 8), 67},
+      // The humidity batch names no period: the on-change pace until a delay.
+      {"hmdy", "hmdybatch", withNul("0"), "hmdyactive", withNul("1"), 11},
   };
   for (const Case& c : cases) {
     UniqueFd reader = openReader(c.device);
@@ -321,6 +256,73 @@ TEST_F(SensorSimulatorTest, EveryEnableFormStartsItsSensorId) {
     EXPECT_EQ(got[0].handle, c.id) << c.device;
     EXPECT_EQ(got[1].handle, c.id) << c.device;
   }
+}
+
+// The humidity driver paces through "hmdydelay" only; its batch says whether
+// to batch, and leaves the delay's period as it is.
+TEST_F(SensorSimulatorTest, TheHumidityStreamTakesItsPeriodFromItsDelay) {
+  ASSERT_TRUE(sim_->addDevice("hmdy"));
+  UniqueFd reader = openReader("hmdy");
+  writeAndWait("hmdy", "hmdyactive", withNul("1"));
+  EXPECT_FALSE(sim_->isStreaming("hmdy", 11)) << "no pace requested yet";
+  writeAndWait("hmdy", "hmdydelay", withNul("20000000"));
+  writeAndWait("hmdy", "hmdybatch", withNul("1"));
+  ASSERT_TRUE(sim_->isStreaming("hmdy", 11));
+  std::vector<SensorRecord> got = readRecords(reader.get(), 6);
+  ASSERT_GE(got.size(), 6u);
+  int64_t shortest = INT64_MAX;
+  for (size_t i = 1; i < got.size(); ++i)
+    shortest = std::min(shortest, got[i].timestamp - got[i - 1].timestamp);
+  EXPECT_EQ(shortest, 20000000) << "the delay's period, not the on-change pace";
+}
+
+// The streams of one device's sensor ids are enabled, paced and disabled each
+// on its own.
+TEST_F(SensorSimulatorTest, StreamsOfOneDeviceAreIndependent) {
+  ASSERT_TRUE(sim_->addDevice("step_c"));
+  ASSERT_TRUE(sim_->setScene("step_c", [](uint64_t, SensorRecord& record) { return true; }));
+  UniqueFd reader = openReader("step_c");
+  writeAndWait("step_c", "step_cbatch", padded("17,0,10000000,0", 128));
+  writeAndWait("step_c", "step_cbatch", padded("18,0,30000000,0", 128));
+  writeAndWait("step_c", "step_cactive", withNul("17,1"));
+  writeAndWait("step_c", "step_cactive", withNul("18,1"));
+  EXPECT_FALSE(sim_->isStreaming("step_c", 16));
+  std::vector<SensorRecord> got = readRecordsUntil(reader.get(), [](const auto& records) {
+    return std::count_if(records.begin(), records.end(),
+                         [](const SensorRecord& r) { return r.handle == 18; }) >= 3;
+  });
+  std::map<int, std::vector<int64_t>> times;
+  for (const SensorRecord& record : got) times[record.handle].push_back(record.timestamp);
+  ASSERT_EQ(times.size(), 2u);
+  for (auto& [id, stamps] : times) {
+    const int64_t period = id == 17 ? 10000000 : 30000000;
+    int64_t shortest = INT64_MAX;
+    for (size_t i = 1; i < stamps.size(); ++i)
+      shortest = std::min(shortest, stamps[i] - stamps[i - 1]);
+    EXPECT_EQ(shortest, period) << id;
+  }
+
+  writeAndWait("step_c", "step_cactive", withNul("17,0"));
+  EXPECT_FALSE(sim_->isStreaming("step_c", 17));
+  EXPECT_TRUE(sim_->isStreaming("step_c", 18));
+  drain(reader.get());
+  got = readRecords(reader.get(), 3);
+  ASSERT_GE(got.size(), 3u);
+  for (const SensorRecord& record : got) EXPECT_EQ(record.handle, 18);
+}
+
+// A record's id is a signed byte: a write naming another id starts nothing and
+// is not answered, where it would otherwise come out as some other id.
+TEST_F(SensorSimulatorTest, WritesNamingAnIdNoRecordCanCarryAreIgnored) {
+  ASSERT_TRUE(sim_->addDevice("als"));
+  UniqueFd reader = openReader("als");
+  writeAndWait("als", "alsbatch", padded("300,0,10000000,0", 128));
+  writeAndWait("als", "alsactive", padded("300,1", 8));
+  writeAndWait("als", "alsflush", padded("300", 32));
+  writeAndWait("als", "alsactive", padded("-1,1", 8));
+  for (int id : {300, 300 - 256, -1}) EXPECT_FALSE(sim_->isStreaming("als", id)) << id;
+  EXPECT_EQ(sim_->recordCounts("als").flush, 0u);
+  EXPECT_EQ(drain(reader.get()), 0u);
 }
 
 TEST_F(SensorSimulatorTest, TheDefaultSceneScalesByTheDivisor) {
