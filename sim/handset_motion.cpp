@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "scene_noise.h"
+
 namespace kv::sim {
 
 namespace {
@@ -63,22 +65,12 @@ std::array<double, 3> inDevice(const Matrix& r, const std::array<double, 3>& wor
   return out;
 }
 
-uint64_t mix(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 27;
-  x *= 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  return x;
-}
-
 // Uniform in [-1, 1), fixed by the seed, the time in ns, the axis and the sensor.
 double noiseUnit(uint64_t seed, double t, int axis, Sensor sensor) {
   const auto timeNs = static_cast<uint64_t>(llround(t * 1e9));
-  uint64_t x = mix(seed + 0x9E3779B97F4A7C15ull);
-  x = mix(x ^ timeNs);
-  x = mix(x ^ (sensor << 8 | static_cast<uint64_t>(axis)));
-  return static_cast<double>(x >> 11) / static_cast<double>(1ull << 52) - 1.0;
+  uint64_t x = mixBits(seed + 0x9E3779B97F4A7C15ull);
+  x = mixBits(x ^ timeNs);
+  return unitOf(mixBits(x ^ (sensor << 8 | static_cast<uint64_t>(axis))));
 }
 
 double wrap360(double deg) {

@@ -2,7 +2,7 @@
 // SIGINT or SIGTERM, printing every attribute write, so that other processes
 // (the demo, tools) can use a handset that this process serves.
 //   kv-sensorsim --root DIR [--devices all|acc,mag,...] [--sensorlist n0,...,n6]
-//                [--maglibinfo NAME,LAYOUT,DEVICEID]
+//                [--maglibinfo NAME,LAYOUT,DEVICEID] [--scene table|lively]
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/handset.h"
+#include "sim/sensor_scenes.h"
 #include "sim/sensor_simulator.h"
 
 namespace {
@@ -20,7 +21,12 @@ namespace {
 int usage() {
   fprintf(stderr,
           "usage: kv-sensorsim --root DIR [--devices all|acc,mag,...]\n"
-          "                    [--sensorlist name0,...,name6] [--maglibinfo NAME,LAYOUT,DEVICEID]\n");
+          "                    [--sensorlist name0,...,name6] [--maglibinfo NAME,LAYOUT,DEVICEID]\n"
+          "                    [--scene table|lively]\n"
+          "  --scene table   the handset lies still on a table (the default)\n"
+          "  --scene lively  from the start: walking (step_c), a hand passing the\n"
+          "                  proximity sensor every second (ps), changing light (als),\n"
+          "                  drifting pressure (baro) and humidity (hmdy)\n");
   return 2;
 }
 
@@ -56,16 +62,17 @@ std::string describe(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root, devices = "all", sensorList, magLibInfo;
+  std::string root, devices = "all", sensorList, magLibInfo, scene = "table";
   for (int i = 1; i < argc; ++i) {
     if (i + 1 >= argc) return usage();
     if (!strcmp(argv[i], "--root")) root = argv[++i];
     else if (!strcmp(argv[i], "--devices")) devices = argv[++i];
     else if (!strcmp(argv[i], "--sensorlist")) sensorList = argv[++i];
     else if (!strcmp(argv[i], "--maglibinfo")) magLibInfo = argv[++i];
+    else if (!strcmp(argv[i], "--scene")) scene = argv[++i];
     else return usage();
   }
-  if (root.empty()) return usage();
+  if (root.empty() || !kv::sim::isSceneSet(scene)) return usage();
 
   std::string error;
   auto handset = kv::sim::Handset::join(root, false, &error);
@@ -107,6 +114,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  kv::sim::setSceneSet(*sim, scene, kv::sim::bootTimeNs());
   sim->setWriteListener([](const kv::sim::AttributeWrite& write) {
     printf("%s/%s: %zu bytes %s\n", write.device.c_str(), write.attribute.c_str(),
            write.bytes.size(), describe(write.bytes).c_str());

@@ -35,7 +35,7 @@ bool playMotion(SensorSimulator& sim, std::shared_ptr<const HandsetMotion> motio
       if (record.handle != id) return tableScene(divisors, sequence, record);
       float value[3];
       ((*motion).*values)(static_cast<double>(record.timestamp - startNs) / 1e9, value);
-      const double scale = !divisors.empty() && divisors[0] > 0 ? divisors[0] : 1.0;
+      const double scale = divisorOf(divisors, 0);
       for (int i = 0; i < 3; ++i) record.word[i] = static_cast<int32_t>(lround(value[i] * scale));
       return true;
     };

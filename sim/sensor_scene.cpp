@@ -3,6 +3,7 @@
 
 #include <math.h>
 
+#include "scene_noise.h"
 
 namespace kv::sim {
 
@@ -52,28 +53,17 @@ const SceneEntry kScene[] = {
     {68, kRaw, 4, {1000, 1000, 1000, 1000}, 0},
 };
 
-// A number in [-1, 1] fixed by the sensor, axis and sample.
-double noiseOf(int id, int axis, uint64_t sequence) {
-  uint64_t x = sequence * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(id) * 0xBF58476D1CE4E5B9ull +
-               static_cast<uint64_t>(axis) * 0x94D049BB133111EBull;
-  x ^= x >> 30;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 27;
-  x *= 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  return static_cast<double>(x >> 11) / static_cast<double>(1ull << 52) - 1.0;
-}
-
 }  // namespace
+
+double divisorOf(const std::vector<int>& divisors, size_t index) {
+  return index < divisors.size() && divisors[index] > 0 ? divisors[index] : 1.0;
+}
 
 bool tableScene(const std::vector<int>& divisors, uint64_t sequence, SensorRecord& record) {
   for (const SceneEntry& entry : kScene) {
     if (entry.id != record.handle) continue;
-    double scale = 1.0;
-    if (entry.divisorIndex != kRaw) {
-      size_t index = static_cast<size_t>(entry.divisorIndex);
-      if (index < divisors.size() && divisors[index] > 0) scale = divisors[index];
-    }
+    const double scale =
+        entry.divisorIndex == kRaw ? 1.0 : divisorOf(divisors, static_cast<size_t>(entry.divisorIndex));
     for (int i = 0; i < entry.count; ++i) {
       double value = entry.value[i] + entry.noise * noiseOf(entry.id, i, sequence);
       record.word[i] = static_cast<int32_t>(lround(value * scale));

@@ -9,6 +9,10 @@
 
 namespace kv::sim {
 
+// The divisor at `index` that a scene multiplies its values by: 1 when the
+// device publishes none there or one that is not positive.
+double divisorOf(const std::vector<int>& divisors, size_t index);
+
 // Fills the words of a data record of `record.handle` for the `sequence`-th
 // sample, scaled by the device's divisors (one, or ten for the fusion device).
 // False for sensors that report nothing while the handset lies still (gestures,
