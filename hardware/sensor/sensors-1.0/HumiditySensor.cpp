@@ -2,8 +2,6 @@
 
 #include <inttypes.h>
 
-#include <climits>
-
 #include <utils/SystemClock.h>
 
 namespace {
@@ -32,11 +30,18 @@ HumiditySensor::HumiditySensor() : PhysicalSensor(kHumidity) {
   readDivisor("read dev err");
 }
 
-int HumiditySensor::periodsSince(int64_t last, int64_t now, int64_t period) {
-  if (period <= 0) return 0;
-  float n = static_cast<float>(now - last) / static_cast<float>(period);
-  if (!(n < static_cast<float>(INT_MAX))) return INT_MAX;
-  return n < 0 ? 0 : static_cast<int>(n);
+int HumiditySensor::backFillStamps(int64_t last, int64_t now, int64_t period, int64_t* stamps) {
+  int count = 0;
+  // Whole periods since the last event, in float. No period yet (0) gives
+  // none rather than a division by zero, and a quotient beyond int range is
+  // not converted.
+  float periods = period > 0 ? static_cast<float>(now - last) / static_cast<float>(period) : 0;
+  if (periods >= 1 && periods < kMaxBackFill + 1) {
+    for (int c = static_cast<int>(periods); c >= 1; --c)
+      if (period * c <= kBackFillLimitNs) stamps[count++] = now - period * c;
+  }
+  stamps[count++] = now;
+  return count;
 }
 
 int HumiditySensor::enable(int32_t sensorId, int enabled) {
@@ -82,22 +87,16 @@ int HumiditySensor::readEvents(sensors_event_t* data, int count) {
     startDataEvent(0);
     scaleWords(*record, 1);
     mReader.next();
-    const int64_t now = android::elapsedRealtimeNano();
-    const int64_t period = mPeriod;
+    int64_t stamps[kMaxStamps];
+    int n = backFillStamps(mLastStamp, android::elapsedRealtimeNano(), mPeriod, stamps);
     int64_t last = mLastStamp;
-    const int n = periodsSince(last, now, period);
-    auto emit = [&](int64_t stamp) {
-      mPendingEvent.timestamp = stamp;
+    for (int i = 0; i < n && count > 0; ++i) {
+      mPendingEvent.timestamp = stamps[i];
       *data++ = mPendingEvent;
       --count;
       ++emitted;
-      last = stamp;
-    };
-    if (n >= 1 && n <= kMaxBackFill) {
-      for (int c = n; c >= 1 && count > 0; --c)
-        if (period * c <= kBackFillLimitNs) emit(now - period * c);
+      last = stamps[i];
     }
-    if (count > 0) emit(now);
     mLastStamp = last;
   }
   return emitted;

@@ -19,10 +19,12 @@ class HumiditySensor : public PhysicalSensor {
             int64_t maxBatchReportLatencyNs) override;
   int flush(int sensorId) override;
 
-  // How many periods lie between the last event and now: 0 when there is no
-  // usable period. Computed in float, as the back-filling rule says, but a
-  // quotient beyond int range saturates instead of being undefined.
-  static int periodsSince(int64_t last, int64_t now, int64_t period);
+  // The most events one record can give: 99 copies and the sample itself.
+  static constexpr int kMaxStamps = 100;
+  // The stamps of the events a sample taken `now` gives when the last event
+  // was stamped `last` (0: none since enable) and the period is `period`:
+  // oldest first, the last one `now`. Returns how many (at least 1).
+  static int backFillStamps(int64_t last, int64_t now, int64_t period, int64_t* stamps);
 
  protected:
   bool convertData(const sensor_event&) override { return false; }
