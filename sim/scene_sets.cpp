@@ -21,6 +21,7 @@ const LivelyScene kLively[] = {
     {"step_c", [](int64_t start) { return unscaled(walkScene(kLivelyStepsPerSecond, start)); }},
     {"ps", [](int64_t start) { return unscaled(proximityToggleScene(kLivelyProximitySeconds, start)); }},
     {"als", [](int64_t start) { return unscaled(lightScene(start)); }},
+    {"situ", [](int64_t start) { return unscaled(gestureScene(kLivelyGestureSeconds, start)); }},
     {"baro", pressureDriftScene},
     {"hmdy", humidityScene},
 };

@@ -22,6 +22,7 @@ constexpr int kStepCounter = 18;
 constexpr int kLight = 4;
 constexpr int kLightChannels = 69;
 constexpr int kProximity = 7;
+constexpr int kWakeGesture = 22;
 constexpr int kPressure = 5;
 constexpr int kHumidity = 11;
 
@@ -147,6 +148,19 @@ SensorScene lightScene(int64_t startNs) {
         record.word[i] = static_cast<int32_t>(lround(lux * kChannelPerLux[i]));
     }
     return onChange(*memory, record.handle, sequence, lux);
+  };
+}
+
+SensorScene gestureScene(double periodSeconds, int64_t startNs) {
+  auto memory = std::make_shared<SceneMemory>();
+  const double period = isfinite(periodSeconds) && periodSeconds > 0 ? periodSeconds : INFINITY;
+  return [memory, period, startNs](uint64_t sequence, SensorRecord& record) {
+    if (record.handle != kWakeGesture) return false;
+    const auto gestures = static_cast<int64_t>(
+        std::min(floor(secondsSince(startNs, record) / period), static_cast<double>(INT32_MAX)));
+    record.word[0] = 1;
+    // One record per gesture, none before the first one is due.
+    return onChange(*memory, kWakeGesture, sequence, gestures) && gestures > 0;
   };
 }
 

@@ -121,6 +121,18 @@ TEST(ProximityToggleScene, AlternatesFarAndNearEveryPeriodStartingFar) {
   EXPECT_TRUE(play(scene, 4, kStart, kOnChange, 5).empty());
 }
 
+TEST(GestureScene, OneGesturePerPeriodNoneAtTheStart) {
+  auto scene = kv::sim::gestureScene(1.0, kStart);
+  // Records every 200 ms for 3.2 s: gestures due at 1, 2 and 3 s.
+  std::vector<SensorRecord> got = play(scene, 22, kStart, kOnChange, 17);
+  ASSERT_EQ(got.size(), 3u);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].timestamp, kStart + static_cast<int64_t>(i + 1) * 1000 * kMs);
+    EXPECT_EQ(got[i].word[0], 1);
+  }
+  EXPECT_TRUE(play(scene, 26, kStart, kOnChange, 20).empty());
+}
+
 TEST(LightScene, StepsThroughItsLevelsWithChannelsThatFollow) {
   auto scene = kv::sim::lightScene(kStart);
   std::vector<SensorRecord> lux = play(scene, 4, kStart, kOnChange, 80);  // 16 s

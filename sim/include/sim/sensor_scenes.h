@@ -48,6 +48,10 @@ struct Drift {
 constexpr Drift kPressureDrift = {1013.25, 0.5, 120.0, 0.02};  // hPa
 constexpr Drift kHumidityDrift = {45.0, 5.0, 300.0, 0.1};      // %
 
+// "situ": a wake gesture (id 22, word[0] = 1) every period from startNs on,
+// one record each; the first is due one period after startNs.
+SensorScene gestureScene(double periodSeconds, int64_t startNs);
+
 // "baro" (id 5) and "hmdy" (id 11): the drifts above, on every record, scaled
 // by the device's divisor.
 ScaledSensorScene pressureDriftScene(int64_t startNs);
@@ -57,11 +61,13 @@ ScaledSensorScene humidityScene(int64_t startNs);
 //   "table"  - the default scene (a handset lying still on a table);
 //   "lively" - a handset in use from startNs on: walkScene(kLivelyStepsPerSecond)
 //              on "step_c", proximityToggleScene(kLivelyProximitySeconds) on "ps",
-//              lightScene on "als", pressureDriftScene on "baro" and
-//              humidityScene on "hmdy"; the other devices keep the table scene.
+//              lightScene on "als", gestureScene(kLivelyGestureSeconds) on
+//              "situ", pressureDriftScene on "baro" and humidityScene on
+//              "hmdy"; the other devices keep the table scene.
 // False, setting nothing, for another name.
 constexpr double kLivelyStepsPerSecond = 2.0;
 constexpr double kLivelyProximitySeconds = 1.0;
+constexpr double kLivelyGestureSeconds = 3.0;
 bool isSceneSet(const std::string& name);
 bool setSceneSet(SensorSimulator& sim, const std::string& name, int64_t startNs);
 

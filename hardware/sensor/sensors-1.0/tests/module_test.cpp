@@ -11,12 +11,15 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kv/logcapture.h"
 #include "sim/handset.h"
+#include "sim/sensor_record.h"
+#include "sim/sensor_scenes.h"
 #include "sim/sensor_simulator.h"
 
 namespace {
@@ -159,6 +162,44 @@ TEST_F(Module, AccelerometerEventsReachTheService) {
   ASSERT_EQ(dev_->activate(&dev_->v0, 1, 0), 0);
   EXPECT_TRUE(wroteAttribute("accactive", std::string("0\0", 2)));
 }
+
+// Every sensor the module announces delivers its events through the poll
+// device: the values of the simulated kernel's scenes, with the right handle
+// and type.
+struct Announced {
+  const char* name;
+  const char* device;
+  int handle;
+  int type;
+  float value;  // data[0]
+};
+void PrintTo(const Announced& a, std::ostream* os) { *os << a.name; }
+
+class AnnouncedSensors : public Module, public ::testing::WithParamInterface<Announced> {};
+
+TEST_P(AnnouncedSensors, DeliverThroughThePollDevice) {
+  const Announced& a = GetParam();
+  std::string error;
+  ASSERT_TRUE(sim_->addDevice(a.device, &error)) << error;
+  // A handset lying on a table; gestures come from their own scene.
+  if (a.handle == 23) sim_->setScene("situ", kv::sim::gestureScene(0.2, kv::sim::bootTimeNs()));
+  open();
+  ASSERT_EQ(dev_->batch(dev_, a.handle, 0, 200000000, 0), 0);
+  ASSERT_EQ(dev_->activate(&dev_->v0, a.handle, 1), 0);
+  std::vector<sensors_event_t> events = pollFor(1);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].sensor, a.handle);
+  EXPECT_EQ(events[0].type, a.type);
+  EXPECT_NEAR(events[0].data[0], a.value, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module, AnnouncedSensors,
+    ::testing::Values(Announced{"Light", "als", 5, SENSOR_TYPE_LIGHT, 300},
+                      Announced{"Pressure", "baro", 6, SENSOR_TYPE_PRESSURE, 1013.25f},
+                      Announced{"Proximity", "ps", 8, SENSOR_TYPE_PROXIMITY, 1.0f},
+                      Announced{"WakeGesture", "situ", 23, SENSOR_TYPE_WAKE_GESTURE, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Module, PeriodIsClampedToTheSensorsLimits) {
   open();
