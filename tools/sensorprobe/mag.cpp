@@ -1,7 +1,8 @@
-// magtest: the magnetometer calibration at work on a simulated handset that is
-// turned through all orientations and then held still at known headings.
+// sensorprobe mag: the magnetometer calibration at work on a simulated handset
+// that is turned through all orientations and then held still at known
+// headings.
 //
-//   magtest [driver|table] [options]
+//   sensorprobe mag [driver|table] [options]
 //
 // driver (default): the sensor module's magnetometer and accelerometer drivers
 //   run in this process against the simulated kernel; the magnetometer driver
@@ -38,6 +39,7 @@
 #include "sim/handset_motion.h"
 #include "sim/sensor_record.h"
 #include "sim/sensor_simulator.h"
+#include "sensorprobe.h"
 
 namespace {
 
@@ -48,8 +50,8 @@ constexpr const char* kCalibrationFile = "/vendor/nvcfg/sensor/wex.json";
 
 int usage(FILE* out) {
   fprintf(out,
-          "usage: magtest [driver|table] [--offset X,Y,Z] [--field UT] [--noise UT] [--turn S]\n"
-          "               [--headings H,H,...] [--hold S]\n"
+          "usage: sensorprobe mag [driver|table] [--offset X,Y,Z] [--field UT] [--noise UT]\n"
+          "                       [--turn S] [--headings H,H,...] [--hold S]\n"
           "\n"
           "Shows the magnetometer calibration on a simulated handset that is turned through all\n"
           "orientations in a field of --field uT (default 50) with a hard-iron offset of --offset\n"
@@ -63,11 +65,7 @@ int usage(FILE* out) {
           "          kernel (default)\n"
           "  table   the library's function table, called directly\n"
           "\n"
-          "Why not sensortest: the framework cannot switch the magnetometer on. The module's\n"
-          "sensor list announces no magnetometer (its default list has none, and the kernel's\n"
-          "chip table can only remove or replace entries), and the sensor manager refuses\n"
-          "sensors that are not listed. The driver is reached through the module's internal\n"
-          "interface instead, as its tests reach it.\n");
+          "%s", kWhyNotSensortest);
   return out == stderr ? 2 : 0;
 }
 
@@ -108,7 +106,7 @@ class Reporter {
 
   void header(const char* mode, const std::string& library) {
     const kv::sim::MotionParams& p = mMotion.params();
-    printf("magtest: %s\n", mode);
+    printf("sensorprobe mag: %s\n", mode);
     printf("  library   %s\n", library.c_str());
     printf("  field     %.1f uT, dip %.0f deg; noise +-%.2f uT\n", p.fieldUt, p.inclinationDeg,
            p.magNoiseUt);
@@ -228,7 +226,7 @@ void* loadHandsetLibrary(const kv::sim::Handset& handset, std::string* where) {
   std::string path = handset.hostPath(kLibrary);
   void* lib = dlopen(path.c_str(), RTLD_NOW);
   if (!lib) {
-    fprintf(stderr, "magtest: cannot load %s: %s\n", path.c_str(), dlerror());
+    fprintf(stderr, "sensorprobe mag: cannot load %s: %s\n", path.c_str(), dlerror());
     return nullptr;
   }
   *where = path;
@@ -239,7 +237,7 @@ int runDriver(const kv::sim::Handset& handset, std::shared_ptr<const kv::sim::Ha
   std::string error;
   auto sim = kv::sim::SensorSimulator::create(handset, &error);
   if (!sim || !sim->addDevice("acc", &error) || !sim->addDevice("mag", &error)) {
-    fprintf(stderr, "magtest: cannot start the simulated sensor kernel: %s\n", error.c_str());
+    fprintf(stderr, "sensorprobe mag: cannot start the simulated sensor kernel: %s\n", error.c_str());
     return 1;
   }
   std::string path;
@@ -253,7 +251,7 @@ int runDriver(const kv::sim::Handset& handset, std::shared_ptr<const kv::sim::Ha
     MagneticSensor mag;  // binds the library that "maglibinfo" names
     VendorInterface* vendor = VendorInterface::getInstance();
     if (!vendor->isBound()) {
-      fprintf(stderr, "magtest: the magnetometer driver did not bind its library (see the log)\n");
+      fprintf(stderr, "sensorprobe mag: the magnetometer driver did not bind its library (see the log)\n");
     } else {
       Reporter report(handset, *motion);
       report.header("the module's magnetometer driver against the simulated kernel",
@@ -312,7 +310,7 @@ int runTable(const kv::sim::Handset& handset, const kv::sim::HandsetMotion& moti
   auto* table = static_cast<const MagLibApiInterface*>(dlsym(lib, MAG_LIB_API_SYMBOL));
   if (!table || !table->initLib || !table->caliApiSetAccData || !table->doCaliApi ||
       !table->getOrientation) {
-    fprintf(stderr, "magtest: %s has no usable %s table\n", path.c_str(), MAG_LIB_API_SYMBOL);
+    fprintf(stderr, "sensorprobe mag: %s has no usable %s table\n", path.c_str(), MAG_LIB_API_SYMBOL);
     dlclose(lib);
     return 1;
   }
@@ -344,13 +342,13 @@ int runTable(const kv::sim::Handset& handset, const kv::sim::HandsetMotion& moti
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runMag(int argc, char** argv) {
   kv::sim::MotionParams params;
   params.hardIronUt[0] = 300 / kCountsPerUt;
   params.hardIronUt[1] = -200 / kCountsPerUt;
   params.hardIronUt[2] = 150 / kCountsPerUt;
   std::string mode = "driver";
-  int arg = 1;
+  int arg = 0;
   if (arg < argc && (!strcmp(argv[arg], "driver") || !strcmp(argv[arg], "table"))) mode = argv[arg++];
   for (; arg < argc; ++arg) {
     const char* option = argv[arg];
@@ -374,11 +372,11 @@ int main(int argc, char** argv) {
     } else if (!strcmp(option, "--hold")) {
       ok = parsePositive(value, &params.holdSeconds) && params.holdSeconds <= 600;
     } else {
-      fprintf(stderr, "magtest: unknown option %s\n", option);
+      fprintf(stderr, "sensorprobe mag: unknown option %s\n", option);
       return usage(stderr);
     }
     if (!ok) {
-      fprintf(stderr, "magtest: bad value '%s' for %s\n", value, option);
+      fprintf(stderr, "sensorprobe mag: bad value '%s' for %s\n", value, option);
       return 2;
     }
   }
@@ -386,7 +384,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto handset = kv::sim::Handset::create({}, &error);
   if (!handset) {
-    fprintf(stderr, "magtest: cannot start a simulated handset: %s\n", error.c_str());
+    fprintf(stderr, "sensorprobe mag: cannot start a simulated handset: %s\n", error.c_str());
     return 1;
   }
   auto motion = std::make_shared<const kv::sim::HandsetMotion>(params);
