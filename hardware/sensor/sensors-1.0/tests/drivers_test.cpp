@@ -5,12 +5,15 @@
 #include <string.h>
 #include <utils/SystemClock.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AccelerationSensor.h"
@@ -25,6 +28,7 @@
 #include "ProximitySensor.h"
 #include "ScpFusionSensor.h"
 #include "SensorCalibration.h"
+#include "SensorContext.h"
 #include "SensorManager.h"
 #include "SensorSaved.h"
 #include "SituationSensor.h"
@@ -534,6 +538,85 @@ TEST_F(Drivers, CalibrationFileWithTooFewValuesSendsZeros) {
       writesOf("gyro", "gyro", [&] { HwGyroscopeSensor gyro; });
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.back(), "gyrocali=" + std::string(48, '\0'));
+}
+
+TEST_F(Drivers, StoredBiasBeyondInt32SaturatesInThePayload) {
+  ASSERT_TRUE(handset_->writeFile("/data/vendor/sensor/acc_bias.json",
+                                  "{ \"acc_bias\": [1e10, -1e10, 0.5] }"));
+  std::vector<std::string> writes = writesOf("acc", "acc", [&] { AccelerationSensor acc; });
+  const int32_t expected[6] = {INT32_MAX, INT32_MIN, 500, 0, 0, 0};
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(),
+            "acccali=" + std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+// Records a kernel should not send: negative or foreign ids, unknown actions.
+// Nothing crashes, nothing is written past the array, no event is infinite.
+TEST_F(Drivers, BadRecordsGiveNoBadEvents) {
+  const struct {
+    Factory factory;
+    const char* device;
+  } drivers[] = {{make<HwGyroscopeSensor>, "gyro"}, {make<AmbiLightSensor>, "als"},
+                 {make<ProximitySensor>, "ps"},      {make<PressureSensor>, "baro"},
+                 {make<HumiditySensor>, "hmdy"},     {make<StepCounterSensor>, "step_c"},
+                 {make<PedometerSensor>, "pedo"},    {make<ActivitySensor>, "act"},
+                 {make<SituationSensor>, "situ"},    {make<ScpFusionSensor>, "fusion"},
+                 {make<BiometricSensor>, "bio"}};
+  for (const auto& d : drivers) {
+    sim_->setDivisorText(d.device, "garbage");  // the divisor stays 1
+    std::unique_ptr<PhysicalSensor> driver = d.factory();
+    EXPECT_EQ(driver->divisor(), 1) << d.device;
+    ASSERT_TRUE(sim_->writeRecords(d.device, {record(-5, 0, {1, 2, 3}), record(-128, 1),
+                                              record(3, 9, {1}), record(100, 2, {INT32_MIN})}));
+    sensors_event_t out[5];
+    for (auto& e : out) e.sensor = -99;
+    for (int tries = 0; tries < 20; ++tries) {
+      int n = driver->readEvents(out, 4);
+      ASSERT_LE(n, 4) << d.device;
+      for (int i = 0; i < n; ++i)
+        for (float v : out[i].data) EXPECT_FALSE(std::isinf(v)) << d.device;
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(out[4].sensor, -99) << d.device;  // nothing past the count
+  }
+  sim_->resetDivisors();
+}
+
+// The wake-up driver asks the manager for the step detector from request
+// threads while the poll thread delivers events to the internal clients.
+TEST_F(Drivers, WakeUpRequestsWhileThePollThreadDelivers) {
+  sensors_poll_context_t* context = sensors_poll_context_t::getInstance();
+  SensorManager* manager = SensorManager::getInstance();
+  manager->setSensorContext(context);
+  SensorConnection* native = manager->createSensorConnection(15);
+  manager->setNativeConnection(native);
+  const sensor_t* list;
+  size_t n = SensorList::getInstance()->getSensorList(&list);
+  manager->addSensorsList(list, n);
+  ASSERT_EQ(manager->batch(native, 0, 5000000, 0), 0);
+  ASSERT_EQ(manager->activate(native, 0, true), 0);
+
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    sensors_event_t out[32];
+    while (!stop) manager->pollEvent(out, 32);
+  });
+  std::vector<std::thread> requesters;
+  for (int t = 0; t < 2; ++t) {
+    requesters.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        context->batch(100, 0, 20000000 * (t + 1), 0);
+        context->activate(100, i % 2);
+        context->flush(100);
+      }
+    });
+  }
+  for (auto& r : requesters) r.join();
+  stop = true;
+  manager->flush(native, 0);  // an answer wakes the poll thread
+  poller.join();
+  delete sensors_poll_context_t::contextInstance;
+  manager->removeSensorConnection(native);
 }
 
 // Without their device, light, proximity, pressure and humidity stop at once:
