@@ -86,6 +86,14 @@ ScaledSensorScene driftScene(const Drift& drift, int id, int64_t startNs) {
   };
 }
 
+// Whole periods from startNs to the record (a period that is not a positive
+// number never ends).
+int64_t periodsSince(double periodSeconds, int64_t startNs, const SensorRecord& record) {
+  const double period = isfinite(periodSeconds) && periodSeconds > 0 ? periodSeconds : INFINITY;
+  return static_cast<int64_t>(
+      std::min(floor(secondsSince(startNs, record) / period), static_cast<double>(INT32_MAX)));
+}
+
 }  // namespace
 
 SensorScene walkScene(double stepsPerSecond, int64_t startNs) {
@@ -124,11 +132,9 @@ SensorScene walkScene(double stepsPerSecond, int64_t startNs) {
 
 SensorScene proximityToggleScene(double periodSeconds, int64_t startNs) {
   auto memory = std::make_shared<SceneMemory>();
-  const double period = isfinite(periodSeconds) && periodSeconds > 0 ? periodSeconds : INFINITY;
-  return [memory, period, startNs](uint64_t sequence, SensorRecord& record) {
+  return [memory, periodSeconds, startNs](uint64_t sequence, SensorRecord& record) {
     if (record.handle != kProximity) return false;
-    const auto phase = static_cast<int64_t>(
-        std::min(floor(secondsSince(startNs, record) / period), static_cast<double>(INT32_MAX)));
+    const int64_t phase = periodsSince(periodSeconds, startNs, record);
     record.word[0] = phase % 2 == 0 ? kFar : kNear;
     return onChange(*memory, kProximity, sequence, phase);
   };
@@ -153,11 +159,9 @@ SensorScene lightScene(int64_t startNs) {
 
 SensorScene gestureScene(double periodSeconds, int64_t startNs) {
   auto memory = std::make_shared<SceneMemory>();
-  const double period = isfinite(periodSeconds) && periodSeconds > 0 ? periodSeconds : INFINITY;
-  return [memory, period, startNs](uint64_t sequence, SensorRecord& record) {
+  return [memory, periodSeconds, startNs](uint64_t sequence, SensorRecord& record) {
     if (record.handle != kWakeGesture) return false;
-    const auto gestures = static_cast<int64_t>(
-        std::min(floor(secondsSince(startNs, record) / period), static_cast<double>(INT32_MAX)));
+    const int64_t gestures = periodsSince(periodSeconds, startNs, record);
     record.word[0] = 1;
     // One record per gesture, none before the first one is due.
     return onChange(*memory, kWakeGesture, sequence, gestures) && gestures > 0;

@@ -26,12 +26,6 @@ T* fakeSymbol(const char* name) {
 
 class FrontEnd : public SimulatedKernelTest {
  protected:
-  void TearDown() override {
-    SensorCalibration::destroyInstance();
-    VendorInterface::destroyInstance();
-    ZyrInterface::destroyInstance();
-    SimulatedKernelTest::TearDown();
-  }
 };
 
 struct Binding {

@@ -75,13 +75,6 @@ class Drivers : public SimulatedKernelTest {
     ASSERT_TRUE(sim_->addAllDevices(&error)) << error;
     SensorSaved::resetDirectoryForTest();
   }
-  void TearDown() override {
-    SensorCalibration::destroyInstance();
-    VendorInterface::destroyInstance();
-    ZyrInterface::destroyInstance();
-    SensorManager::destroyInstance();
-    SimulatedKernelTest::TearDown();
-  }
 
   // A write of our own to the cali file of a device that no driver under test
   // writes there (writes to one file close together may merge): every write
@@ -296,20 +289,22 @@ TEST_F(Drivers, StepCounterIsA64BitCount) {
   EXPECT_EQ(events[1].u64.step_counter, static_cast<uint64_t>(int64_t{-5}));  // sign-extended
 }
 
+// A driver, an id of its device and a message it logs.
+struct IdCase {
+  Factory factory;
+  const char* device;
+  int id;
+  const char* message;
+};
+
 // Records of ids a multi-sensor device does not serve end the read with -22.
 TEST_F(Drivers, UnservedIdsEndTheRead) {
-  struct Case {
-    Factory factory;
-    const char* device;
-    int id;
-    const char* message;
-  };
-  const Case cases[] = {
+  const IdCase cases[] = {
       {make<SituationSensor>, "situ", 40, "processEvent, handle:40, flush_action:0\n"},
       {make<ScpFusionSensor>, "fusion", 40, "HandleToIndex err, handle:40, index:-1\n"},
       {make<BiometricSensor>, "bio", 65, "Unsupported sensor type: 65\n"},
   };
-  for (const Case& c : cases) {
+  for (const IdCase& c : cases) {
     kv::LogCapture capture;
     std::unique_ptr<PhysicalSensor> driver = c.factory();
     int result = 0;
@@ -380,20 +375,14 @@ TEST_F(Drivers, SituationOneShotsDisableThemselves) {
 }
 
 TEST_F(Drivers, FlushAnswersNameTheirSensor) {
-  struct Case {
-    Factory factory;
-    const char* device;
-    int id;
-    const char* message;
-  };
-  const Case cases[] = {
+  const IdCase cases[] = {
       {make<HwGyroscopeSensor>, "gyro", 3, "flush complete, flushCnt:-1\n"},
       {make<AmbiLightSensor>, "als", 69, "flush complete, flushCnt:-1\n"},
       {make<StepCounterSensor>, "step_c", 17, "step detect flush complete\n"},
       {make<ScpFusionSensor>, "fusion", 70, "ungyro flush complete, mFlushCnt:-1\n"},
       {make<BiometricSensor>, "bio", 68, "ppg2 flush complete, mFlushCnt:-1\n"},
   };
-  for (const Case& c : cases) {
+  for (const IdCase& c : cases) {
     kv::LogCapture capture;
     std::unique_ptr<PhysicalSensor> driver = c.factory();
     auto events = eventsOf(*driver, c.device, {record(c.id, 1)}, 1);

@@ -47,13 +47,6 @@ class Magnetometer : public SimulatedKernelTest {
     ASSERT_TRUE(sim_->setMagLibInfo("magfake", 0, 0));
     SensorSaved::resetDirectoryForTest();
   }
-  void TearDown() override {
-    SensorCalibration::destroyInstance();
-    VendorInterface::destroyInstance();
-    ZyrInterface::destroyInstance();
-    SensorManager::destroyInstance();
-    SimulatedKernelTest::TearDown();
-  }
   template <typename T>
   T* fake(const char* name) {
     return loadedSymbol<T>("libmagfake.so", name);
@@ -193,10 +186,7 @@ TEST(MagnetometerMissing, OperationsFailWithTheirMessages) {
                 capture.contains(ANDROID_LOG_INFO, "Magnetic", text))
         << text;
   EXPECT_TRUE(capture.contains(ANDROID_LOG_ERROR, "VendorInterface", "open vendor libinfo fail\n"));
-  SensorCalibration::destroyInstance();
-  VendorInterface::destroyInstance();
-  ZyrInterface::destroyInstance();
-  SensorManager::destroyInstance();
+  destroyDriverSingletons();
   SensorList::destroyInstance();
 }
 

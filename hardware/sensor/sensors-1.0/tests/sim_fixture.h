@@ -12,11 +12,22 @@
 #include <string>
 #include <thread>
 
+#include "SensorCalibration.h"
 #include "SensorContext.h"
 #include "SensorList.h"
+#include "SensorManager.h"
 #include "fake_driver.h"
 #include "sim/handset.h"
 #include "sim/sensor_simulator.h"
+
+// The singletons drivers create as they are built: the calibration front-end
+// (the magnetometer library unloaded with it) and the sensor manager.
+inline void destroyDriverSingletons() {
+  SensorCalibration::destroyInstance();
+  VendorInterface::destroyInstance();
+  ZyrInterface::destroyInstance();
+  SensorManager::destroyInstance();
+}
 
 // A handset root with the simulated sensor kernel serving it (no device yet).
 class SimulatedKernelTest : public ::testing::Test {
@@ -28,7 +39,10 @@ class SimulatedKernelTest : public ::testing::Test {
     sim_ = kv::sim::SensorSimulator::create(*handset_, &error);
     ASSERT_TRUE(sim_) << error;
   }
-  void TearDown() override { SensorList::destroyInstance(); }
+  void TearDown() override {
+    destroyDriverSingletons();
+    SensorList::destroyInstance();
+  }
 
   // The content of a file of the handset ("" when there is none).
   std::string file(const std::string& handsetPath) {
