@@ -67,11 +67,13 @@ class Module : public ::testing::Test {
     }
     return got;
   }
+  // Whether the simulated kernel saw a write of these bytes (any, when bytes
+  // is empty) to the attribute, waiting a while for it.
   bool wroteAttribute(const std::string& attribute, const std::string& bytes) {
     sim_->waitForWrites(1, 2000ms);
     for (int tries = 0; tries < 200; ++tries) {
       for (const auto& w : sim_->attributeWrites())
-        if (w.attribute == attribute && w.bytes == bytes) return true;
+        if (w.attribute == attribute && (bytes.empty() || w.bytes == bytes)) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -184,9 +186,20 @@ TEST_P(AnnouncedSensors, DeliverThroughThePollDevice) {
   // A handset lying on a table; gestures come from their own scene.
   if (a.handle == 23) sim_->setScene("situ", kv::sim::gestureScene(0.2, kv::sim::bootTimeNs()));
   open();
+  // Opening switched the listed sensors off; let the simulated kernel take
+  // that write before the next one to the same file.
+  ASSERT_TRUE(wroteAttribute(std::string(a.device) + "active", "")) << "no disable seen";
   ASSERT_EQ(dev_->batch(dev_, a.handle, 0, 200000000, 0), 0);
   ASSERT_EQ(dev_->activate(&dev_->v0, a.handle, 1), 0);
+  // Should the sensor stay silent, a flush answer ends the wait.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 3000 && !done; ++i) std::this_thread::sleep_for(10ms);
+    if (!done) dev_->flush(dev_, 1);
+  });
   std::vector<sensors_event_t> events = pollFor(1);
+  done = true;
+  watchdog.join();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0].sensor, a.handle);
   EXPECT_EQ(events[0].type, a.type);
