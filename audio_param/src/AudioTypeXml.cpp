@@ -41,16 +41,15 @@ bool parseVersion(const char* text, int* major, int* minor) {
     *out = (int)v;
     return true;
   };
+  // As "%d.%d" reads it: a major without a readable minor ("2", "2.", "2.x")
+  // is a major and leaves the minor as it was.
   char* end = nullptr;
   int maj = 0, min = 0;
   if (text == nullptr || !number(text, &end, &maj)) {
     return false;
   }
-  if (*end == '.' && !number(end + 1, &end, &min)) {
-    return false;
-  }
   *major = maj;
-  *minor = min;
+  if (*end == '.' && number(end + 1, &end, &min)) *minor = min;
   return true;
 }
 

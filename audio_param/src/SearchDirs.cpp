@@ -77,9 +77,13 @@ char* pvJoinPath(const char* dir, const char* name, const char* posfix) {
   return path;
 }
 
-static char* searchFile(AppHandle* appHandle, const char* audioType, const char* posfix,
-                        bool withCustomDir) {
-  if (appHandle == nullptr || audioType == nullptr || posfix == nullptr) {
+static char* searchFile(const char* fun, AppHandle* appHandle, const char* audioType,
+                        const char* posfix, bool withCustomDir) {
+  if (appHandle == nullptr) {
+    ERR_LOG("%s(), appHandle is NULL!\n", fun);
+    return nullptr;
+  }
+  if (audioType == nullptr || posfix == nullptr) {
     return nullptr;
   }
   if (withCustomDir && appHandle->xmlChangedNotifyEnabled && appHandle->xmlCusDir != nullptr &&
@@ -103,12 +107,12 @@ static char* searchFile(AppHandle* appHandle, const char* audioType, const char*
 extern "C" {
 
 char* appHandleGetAudioTypeFilePath(AppHandle* appHandle, const char* audioType, const char* posfix) {
-  return searchFile(appHandle, audioType, posfix, true);
+  return searchFile(__FUNCTION__, appHandle, audioType, posfix, true);
 }
 
 char* appHandleGetPreloadAudioTypeFilePath(AppHandle* appHandle, const char* audioType,
                                            const char* posfix) {
-  return searchFile(appHandle, audioType, posfix, false);
+  return searchFile(__FUNCTION__, appHandle, audioType, posfix, false);
 }
 
 int appHandleIsValidAudioType(AppHandle* appHandle, const char* audioType) {

@@ -58,6 +58,10 @@ int appHandleGetAudioTypeSupportedVerInfo(const char* audioTypeName, int* paramU
 }
 
 void appHandleShowAudioTypeSupportedVerInfo(AppHandle* appHandle) {
+  if (appHandle == nullptr) {
+    ERR_LOG("%s(), appHandle is NULL!\n", __FUNCTION__);
+    return;
+  }
   INFO_LOG("%s(), ===========(AppHandle = 0x%p)============\n", __FUNCTION__, (void*)appHandle);
   int i = 0;
   for (const SupportedVer& r : supportedVerTable) {

@@ -240,6 +240,20 @@ TEST_F(AppHandleTest, AccessorsOnNullAndOutOfRange) {
   EXPECT_EQ(nullptr, appHandleAddAudioType(h, nullptr));
   EXPECT_EQ(nullptr, appHandleGetAudioTypeFilePath(h, nullptr, "_AudioParam.xml"));
   EXPECT_EQ(nullptr, appHandleGetAudioTypeFilePath(nullptr, "Speech", "_AudioParam.xml"));
+  EXPECT_EQ(nullptr, appHandleGetPreloadAudioTypeFilePath(nullptr, "Speech", "_AudioParam.xml"));
+  for (const char* fun :
+       {"appHandleGetNumOfAudioType", "appHandleGetAudioTypeByIndex", "appHandleGetAudioTypeByName",
+        "appHandleGetAudioTypeFilePath", "appHandleGetPreloadAudioTypeFilePath"})
+    EXPECT_TRUE(log_.contains(ANDROID_LOG_ERROR, kTag, std::string(fun) + "(), appHandle is NULL!\n"))
+        << fun;
+  log_.clear();
+  appHandleShowAudioTypeSupportedVerInfo(nullptr);
+  appHandleDumpAudioTypeList(nullptr);
+  // Every access with a null handle says so, under its own name.
+  for (const char* fun : {"appHandleShowAudioTypeSupportedVerInfo", "appHandleDumpAudioTypeList"})
+    EXPECT_TRUE(log_.contains(ANDROID_LOG_ERROR, kTag, std::string(fun) + "(), appHandle is NULL!\n"))
+        << fun;
+  EXPECT_EQ(0u, log_.count("appHandleShowAudioTypeSupportedVerInfo(), ==="));
 }
 
 TEST_F(AppHandleTest, LongPathsNeverOverflow) {

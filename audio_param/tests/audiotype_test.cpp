@@ -58,7 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "audioTypeIsDeviceSupportedXmlVer(), Speech AudioType XML ParamUnitDesc's maj version "
                     "is not support! XML ver (2.0) != AppLib support ver (1.0)\n"},
         // A major beyond int is too new, not wrapped round.
-        VersionCase{"99999999999999999999.0", "1.0", false, nullptr}));
+        VersionCase{"99999999999999999999.0", "1.0", false, nullptr},
+        // A major without a readable minor is still that major.
+        VersionCase{"2.x", "1.0", false,
+                    "audioTypeIsDeviceSupportedXmlVer(), Speech AudioType XML ParamUnitDesc's maj version "
+                    "is not support! XML ver (2.0) != AppLib support ver (1.0)\n"},
+        VersionCase{"1.0", "2.", false,
+                    "audioTypeIsDeviceSupportedXmlVer(), Speech AudioType XML AudioParam maj's version is "
+                    "not support! XML ver (2.0) != AppLib support ver (1.0)\n"},
+        VersionCase{"1.x", "1", true, nullptr}));
 
 TEST_F(AudioTypeTest, MissingVersionsReadAsOneZero) {
   writeDesc(kVendorDir, "Speech", descXml("", "Speech"));
