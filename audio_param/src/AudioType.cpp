@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <paramvault/AudioType.h>
+#include <paramvault/Category.h>
 
 #include "Log.h"
+#include "ParamInfoXml.h"
 
 extern "C" {
 
@@ -37,6 +39,12 @@ void audioTypeRelease(AudioType* audioType) {
   xmlFreeDoc(audioType->paramUnitDescDoc);
   xmlFreeDoc(audioType->paramTreeViewDoc);
   audioTypeReleaseAudioParam(audioType);
+  audioTypeReleaseParamInfo(audioType);
+  CategoryType *categoryType, *nextCategoryType;
+  HASH_ITER(hh, audioType->categoryTypeHash, categoryType, nextCategoryType) {
+    HASH_DEL(audioType->categoryTypeHash, categoryType);
+    categoryTypeRelease(categoryType);
+  }
   pthread_rwlock_destroy(&audioType->lock);
   free(audioType->name);
   free(audioType->tabName);

@@ -9,8 +9,10 @@
 #include <libxml/parser.h>
 
 #include <paramvault/AudioType.h>
+#include <paramvault/Category.h>
 
 #include "Log.h"
+#include "ParamInfoXml.h"
 
 namespace {
 
@@ -73,18 +75,14 @@ bool hasFilledContainer(xmlNode* parent, const char* elem) {
 
 // The records of each table are built by the category, parameter and tree
 // loaders; these steps check the containers they read from, in stage order.
-int audioTypeLoadCategoryTypeHash(AudioType* audioType) {
-  return hasFilledContainer(rootElement(audioType->paramUnitDescDoc, ELEM_PARAM_UNIT_DESC),
-                            ELEM_CATEGORY_TYPE_LIST);
-}
-
+// The category step (audioTypeLoadCategoryTypeHash) lives in CategoryXml.cpp.
 int audioTypeLoadParamFieldInfoHash(AudioType* audioType) {
-  if (!hasFilledContainer(rootElement(audioType->paramUnitDescDoc, ELEM_PARAM_UNIT_DESC),
-                          ELEM_PARAM_UNIT)) {
+  xmlNode* root = rootElement(audioType->paramUnitDescDoc, ELEM_PARAM_UNIT_DESC);
+  if (!hasFilledContainer(root, ELEM_PARAM_UNIT)) {
     ERR_LOG("%s(), No paramUnit element found!\n", __FUNCTION__);
     return 0;
   }
-  return 1;
+  return audioTypeLoadParamInfo(audioType, findXmlNodeByElemName(root->children, ELEM_PARAM_UNIT));
 }
 
 int audioTypeLoadParamUnitHash(AudioType* audioType) {

@@ -4,5 +4,7 @@
 
 #include <paramvault/AppHandle.h>
 #include <paramvault/AudioType.h>
+#include <paramvault/Category.h>
+#include <paramvault/ParamInfo.h>
 
 #endif
