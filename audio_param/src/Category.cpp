@@ -25,7 +25,8 @@ static_assert(offsetof(Category, wording) < offsetof(Category, name) &&
                   offsetof(Category, visible) < offsetof(Category, parent) &&
                   offsetof(Category, parent) < offsetof(Category, parentType),
               "Category field order");
-static_assert(offsetof(CategoryAlias, alias) < offsetof(CategoryAlias, category), "CategoryAlias field order");
+static_assert(offsetof(CategoryAlias, alias) < offsetof(CategoryAlias, category),
+              "CategoryAlias field order");
 
 namespace {
 

@@ -23,7 +23,8 @@ constexpr HardCategoryGroup kHardCategoryGroups[] = {
 
 bool isHardCategoryGroup(const char* audioType, const char* categoryType, const char* category) {
   for (const HardCategoryGroup& row : kHardCategoryGroups) {
-    if (strcmp(row.audioType, audioType) == 0 && (categoryType == nullptr || strcmp(row.categoryType, categoryType) == 0) &&
+    if (strcmp(row.audioType, audioType) == 0 &&
+        (categoryType == nullptr || strcmp(row.categoryType, categoryType) == 0) &&
         strcmp(row.category, category) == 0) {
       return true;
     }
@@ -94,8 +95,8 @@ const char* groupPart(AudioType* audioType, CategoryType* categoryType, const ch
   if (isHardCategoryGroup(audioType->name, categoryType->name, name)) {
     return name;
   }
-  WARN_LOG("%s(), Cannot get the categroup name of %s category!\n", "utilNormalizeCategoryGroupPathForAudioType",
-           category);
+  WARN_LOG("%s(), Cannot get the categroup name of %s category!\n",
+           "utilNormalizeCategoryGroupPathForAudioType", category);
   return nullptr;
 }
 
@@ -142,7 +143,8 @@ UT_string* utilNormalizeCategoryGroupPathForAudioType(const char* categoryPath, 
   return normalize(categoryPath, audioType, groupPart, __FUNCTION__);
 }
 
-int utilCompNormalizeCategoryPath(AudioType* audioType, const char* srcCategoryPath, const char* dstCategoryPath) {
+int utilCompNormalizeCategoryPath(AudioType* audioType, const char* srcCategoryPath,
+                                  const char* dstCategoryPath) {
   if (srcCategoryPath == nullptr || dstCategoryPath == nullptr) {
     ERR_LOG("%s(), categoryPath is NULL (src = %s, dst = %s)\n", __FUNCTION__,
             srcCategoryPath ? srcCategoryPath : "NULL", dstCategoryPath ? dstCategoryPath : "NULL");

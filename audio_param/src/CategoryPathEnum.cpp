@@ -9,7 +9,8 @@
 extern "C" {
 
 int retrieveAllCategoryPath(AudioType* audioType, size_t typeIndex, size_t numTypes, size_t categoryIndex,
-                            const char* path, const char* fullPath, CATEGORY_PATH_HANDLER handler, void* arg) {
+                            const char* path, const char* fullPath, CATEGORY_PATH_HANDLER handler,
+                            void* arg) {
   if (audioType == nullptr) {
     ERR_LOG("%s(), audioType is NULL\n", __FUNCTION__);
     return 0;
@@ -26,8 +27,8 @@ int retrieveAllCategoryPath(AudioType* audioType, size_t typeIndex, size_t numTy
   }
   CategoryType* categoryType = audioTypeGetCategoryTypeByIndex(audioType, typeIndex);
   if (categoryType == nullptr) {
-    ERR_LOG("%s(), %s AudioType has no category type %zu (of %zu)\n", __FUNCTION__, audioType->name, typeIndex,
-            numTypes);
+    ERR_LOG("%s(), %s AudioType has no category type %zu (of %zu)\n", __FUNCTION__, audioType->name,
+            typeIndex, numTypes);
     return 0;
   }
   // One level per category type; the categories of this level in a loop.
@@ -36,8 +37,8 @@ int retrieveAllCategoryPath(AudioType* audioType, size_t typeIndex, size_t numTy
     std::string nextPath = *prefix != '\0' ? std::string(prefix) + "," + category->name : category->name;
     std::string nextFullPath = (*fullPrefix != '\0' ? std::string(fullPrefix) + "," : std::string()) +
                                categoryType->name + "," + category->name;
-    if (!retrieveAllCategoryPath(audioType, typeIndex + 1, numTypes, 0, nextPath.c_str(), nextFullPath.c_str(),
-                                 handler, arg)) {
+    if (!retrieveAllCategoryPath(audioType, typeIndex + 1, numTypes, 0, nextPath.c_str(),
+                                 nextFullPath.c_str(), handler, arg)) {
       return 0;
     }
   }

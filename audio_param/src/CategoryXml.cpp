@@ -28,7 +28,8 @@ struct Attr {
 // The attributes every category record reads.
 struct RecordAttrs {
   explicit RecordAttrs(xmlNode* node)
-      : name(xmlNodeGetProp(node, "name")), wording(xmlNodeGetWording(node)),
+      : name(xmlNodeGetProp(node, "name")),
+        wording(xmlNodeGetWording(node)),
         visibleAttr(xmlNodeGetProp(node, "visible")) {}
   int visible() const { return !(visibleAttr.present() && strcmp(visibleAttr.text(), "false") == 0); }
   Attr name, wording, visibleAttr;
@@ -86,12 +87,11 @@ void loadCategory(xmlNode* node, CategoryType* categoryType, CategoryGroup* grou
     return;
   }
   Attr aliasAttr(xmlNodeGetProp(node, "alias"));
-  Category* category =
-      group != nullptr
-          ? categoryCreate(attrs.name.text(), attrs.wording.text(), CATEGORY_PARENT_TYPE_GROUP, group,
-                           attrs.visible())
-          : categoryCreate(attrs.name.text(), attrs.wording.text(), CATEGORY_PARENT_TYPE_TYPE, categoryType,
-                           attrs.visible());
+  Category* category = group != nullptr
+                           ? categoryCreate(attrs.name.text(), attrs.wording.text(),
+                                            CATEGORY_PARENT_TYPE_GROUP, group, attrs.visible())
+                           : categoryCreate(attrs.name.text(), attrs.wording.text(),
+                                            CATEGORY_PARENT_TYPE_TYPE, categoryType, attrs.visible());
   Category*& parentHash = group != nullptr ? group->categoryHash : categoryType->categoryHash;
   HASH_ADD_KEYPTR(hh, parentHash, category->wording, strlen(category->wording), category);
   HASH_ADD_KEYPTR(hhAll, categoryType->allCategoryHash, category->name, strlen(category->name), category);

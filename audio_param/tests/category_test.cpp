@@ -60,7 +60,8 @@ class CategoryTest : public ParamVaultTest {
     std::vector<std::string> out;
     size_t n = all ? categoryTypeGetNumOfAllCategory(t) : categoryTypeGetNumOfCategory(t);
     for (size_t i = 0; i < n; i++) {
-      out.push_back((all ? categoryTypeGetAllCategoryByIndex(t, i) : categoryTypeGetCategoryByIndex(t, i))->name);
+      out.push_back(
+          (all ? categoryTypeGetAllCategoryByIndex(t, i) : categoryTypeGetCategoryByIndex(t, i))->name);
     }
     return out;
   }
@@ -118,7 +119,8 @@ TEST_F(CategoryTest, CategoriesGroupsAndAliases) {
   EXPECT_EQ(2u, categoryGroupGetNumOfCategory(handset));
   EXPECT_STREQ("HAC", categoryGroupGetCategoryByIndex(handset, 1)->name);
   EXPECT_EQ(nullptr, categoryGroupGetCategoryByIndex(handset, 2));
-  EXPECT_EQ(categoryGroupGetCategoryByIndex(handset, 0), categoryGroupGetCategoryByWording(handset, "Normal"));
+  EXPECT_EQ(categoryGroupGetCategoryByIndex(handset, 0),
+            categoryGroupGetCategoryByWording(handset, "Normal"));
 
   // HAC is both in a group and direct: by name the group's comes first.
   Category* hac = categoryTypeGetCategoryByName(profile, "HAC");
@@ -149,15 +151,16 @@ TEST_F(CategoryTest, CategoriesGroupsAndAliases) {
 
 // Odd but legal files: duplicate keys, records without a name, no white space.
 TEST_F(CategoryTest, DuplicatesNamelessRecordsAndCompactFiles) {
-  AudioType* t = load("Speech",
-                      "<ParamUnitDesc><CategoryTypeList>"
-                      "<CategoryType name=\"A\" wording=\"W\"><Category name=\"x\" alias=\"\"/>"
-                      "<Category wording=\"noname\"/><Category name=\"x\" alias=\"y\"/></CategoryType>"
-                      "<CategoryType name=\"B\" wording=\"W\"><CategoryGroup wording=\"g\"><Category name=\"z\"/>"
-                      "</CategoryGroup></CategoryType>"
-                      "<CategoryType wording=\"nameless\"/>"
-                      "</CategoryTypeList><ParamUnit><Param name=\"gain\" type=\"int\"/></ParamUnit>"
-                      "</ParamUnitDesc>");
+  AudioType* t =
+      load("Speech",
+           "<ParamUnitDesc><CategoryTypeList>"
+           "<CategoryType name=\"A\" wording=\"W\"><Category name=\"x\" alias=\"\"/>"
+           "<Category wording=\"noname\"/><Category name=\"x\" alias=\"y\"/></CategoryType>"
+           "<CategoryType name=\"B\" wording=\"W\"><CategoryGroup wording=\"g\"><Category name=\"z\"/>"
+           "</CategoryGroup></CategoryType>"
+           "<CategoryType wording=\"nameless\"/>"
+           "</CategoryTypeList><ParamUnit><Param name=\"gain\" type=\"int\"/></ParamUnit>"
+           "</ParamUnitDesc>");
   // The first CategoryType counts although nothing precedes it.
   ASSERT_EQ(2u, audioTypeGetNumOfCategoryType(t));
   CategoryType* a = audioTypeGetCategoryTypeByIndex(t, 0);
@@ -183,32 +186,61 @@ TEST_F(CategoryTest, NullArgumentsAreReported) {
   AudioType* t = load();
   CategoryType* ct = audioTypeGetCategoryTypeByIndex(t, 1);
   const NullCase cases[] = {
-      {"audioTypeGetNumOfCategoryType(), audioType is NULL\n", [] { return audioTypeGetNumOfCategoryType(nullptr) == 0; }},
-      {"audioTypeGetCategoryTypeByIndex(), audioType is NULL\n", [] { return !audioTypeGetCategoryTypeByIndex(nullptr, 0); }},
-      {"audioTypeGetCategoryTypeByName(), audioType is NULL\n", [] { return !audioTypeGetCategoryTypeByName(nullptr, "Band"); }},
-      {"audioTypeGetCategoryTypeByName(), name is NULL\n", [&] { return !audioTypeGetCategoryTypeByName(t, nullptr); }},
-      {"audioTypeGetCategoryTypeByWording(), audioType is NULL\n", [] { return !audioTypeGetCategoryTypeByWording(nullptr, "B"); }},
-      {"categoryTypeGetNumOfCategory(), categoryType is NULL!\n", [] { return categoryTypeGetNumOfCategory(nullptr) == 0; }},
-      {"categoryTypeGetNumOfAllCategory(), categoryType is NULL!\n", [] { return categoryTypeGetNumOfAllCategory(nullptr) == 0; }},
-      {"categoryTypeGetNumOfCategoryGroup(), CategoryType is NULL\n", [] { return categoryTypeGetNumOfCategoryGroup(nullptr) == 0; }},
-      {"categoryTypeGetCategoryByIndex(), categoryType is NULL!\n", [] { return !categoryTypeGetCategoryByIndex(nullptr, 0); }},
-      {"categoryTypeGetAllCategoryByIndex(), categoryType is NULL!\n", [] { return !categoryTypeGetAllCategoryByIndex(nullptr, 0); }},
-      {"categoryTypeGetCategoryGroupByIndex(), CategoryType is NULL\n", [] { return !categoryTypeGetCategoryGroupByIndex(nullptr, 0); }},
-      {"categoryTypeGetCategoryByName(), categoryType is NULL!\n", [] { return !categoryTypeGetCategoryByName(nullptr, "NB"); }},
-      {"categoryTypeGetCategoryByName(), name is NULL\n", [&] { return !categoryTypeGetCategoryByName(ct, nullptr); }},
-      {"categoryTypeGetCategoryByWording(), categoryType is NULL!\n", [] { return !categoryTypeGetCategoryByWording(nullptr, "NB"); }},
-      {"categoryTypeGetCategoryGroupByWording(), categoryType is NULL!\n", [] { return !categoryTypeGetCategoryGroupByWording(nullptr, "g"); }},
-      {"categoryTypeGetCategoryByAlias(), categoryType is NULL!\n", [] { return !categoryTypeGetCategoryByAlias(nullptr, "a"); }},
-      {"categoryTypeGetCategoryByAlias(), alias is NULL\n", [&] { return !categoryTypeGetCategoryByAlias(ct, nullptr); }},
-      {"categoryGroupGetNumOfCategory(), categoryGroup is NULL!\n", [] { return categoryGroupGetNumOfCategory(nullptr) == 0; }},
-      {"categoryGroupGetCategoryByIndex(), categoryGroup is NULL!\n", [] { return !categoryGroupGetCategoryByIndex(nullptr, 0); }},
-      {"categoryGroupGetCategoryByWording(), categoryGroup is NULL!\n", [] { return !categoryGroupGetCategoryByWording(nullptr, "x"); }},
-      {"utilNormalizeCategoryPathForAudioType(), audioType is NULL\n", [] { return !utilNormalizeCategoryPathForAudioType("Band,NB", nullptr); }},
-      {"utilNormalizeCategoryPathForAudioType(), categoryPath is NULL\n", [&] { return !utilNormalizeCategoryPathForAudioType(nullptr, t); }},
-      {"utilNormalizeCategoryGroupPathForAudioType(), categoryPath is NULL\n", [&] { return !utilNormalizeCategoryGroupPathForAudioType(nullptr, t); }},
-      {"utilCompNormalizeCategoryPath(), categoryPath is NULL (src = NULL, dst = NB)\n", [&] { return !utilCompNormalizeCategoryPath(t, nullptr, "NB"); }},
-      {"retrieveAllCategoryPath(), audioType is NULL\n", [] { return !retrieveAllCategoryPath(nullptr, 0, 0, 0, "", "", [](const char*, const char*, void*) {}, nullptr); }},
-      {"retrieveAllCategoryPath(), handler is NULL\n", [&] { return !retrieveAllCategoryPath(t, 0, 3, 0, "", "", nullptr, nullptr); }},
+      {"audioTypeGetNumOfCategoryType(), audioType is NULL\n",
+       [] { return audioTypeGetNumOfCategoryType(nullptr) == 0; }},
+      {"audioTypeGetCategoryTypeByIndex(), audioType is NULL\n",
+       [] { return !audioTypeGetCategoryTypeByIndex(nullptr, 0); }},
+      {"audioTypeGetCategoryTypeByName(), audioType is NULL\n",
+       [] { return !audioTypeGetCategoryTypeByName(nullptr, "Band"); }},
+      {"audioTypeGetCategoryTypeByName(), name is NULL\n",
+       [&] { return !audioTypeGetCategoryTypeByName(t, nullptr); }},
+      {"audioTypeGetCategoryTypeByWording(), audioType is NULL\n",
+       [] { return !audioTypeGetCategoryTypeByWording(nullptr, "B"); }},
+      {"categoryTypeGetNumOfCategory(), categoryType is NULL!\n",
+       [] { return categoryTypeGetNumOfCategory(nullptr) == 0; }},
+      {"categoryTypeGetNumOfAllCategory(), categoryType is NULL!\n",
+       [] { return categoryTypeGetNumOfAllCategory(nullptr) == 0; }},
+      {"categoryTypeGetNumOfCategoryGroup(), CategoryType is NULL\n",
+       [] { return categoryTypeGetNumOfCategoryGroup(nullptr) == 0; }},
+      {"categoryTypeGetCategoryByIndex(), categoryType is NULL!\n",
+       [] { return !categoryTypeGetCategoryByIndex(nullptr, 0); }},
+      {"categoryTypeGetAllCategoryByIndex(), categoryType is NULL!\n",
+       [] { return !categoryTypeGetAllCategoryByIndex(nullptr, 0); }},
+      {"categoryTypeGetCategoryGroupByIndex(), CategoryType is NULL\n",
+       [] { return !categoryTypeGetCategoryGroupByIndex(nullptr, 0); }},
+      {"categoryTypeGetCategoryByName(), categoryType is NULL!\n",
+       [] { return !categoryTypeGetCategoryByName(nullptr, "NB"); }},
+      {"categoryTypeGetCategoryByName(), name is NULL\n",
+       [&] { return !categoryTypeGetCategoryByName(ct, nullptr); }},
+      {"categoryTypeGetCategoryByWording(), categoryType is NULL!\n",
+       [] { return !categoryTypeGetCategoryByWording(nullptr, "NB"); }},
+      {"categoryTypeGetCategoryGroupByWording(), categoryType is NULL!\n",
+       [] { return !categoryTypeGetCategoryGroupByWording(nullptr, "g"); }},
+      {"categoryTypeGetCategoryByAlias(), categoryType is NULL!\n",
+       [] { return !categoryTypeGetCategoryByAlias(nullptr, "a"); }},
+      {"categoryTypeGetCategoryByAlias(), alias is NULL\n",
+       [&] { return !categoryTypeGetCategoryByAlias(ct, nullptr); }},
+      {"categoryGroupGetNumOfCategory(), categoryGroup is NULL!\n",
+       [] { return categoryGroupGetNumOfCategory(nullptr) == 0; }},
+      {"categoryGroupGetCategoryByIndex(), categoryGroup is NULL!\n",
+       [] { return !categoryGroupGetCategoryByIndex(nullptr, 0); }},
+      {"categoryGroupGetCategoryByWording(), categoryGroup is NULL!\n",
+       [] { return !categoryGroupGetCategoryByWording(nullptr, "x"); }},
+      {"utilNormalizeCategoryPathForAudioType(), audioType is NULL\n",
+       [] { return !utilNormalizeCategoryPathForAudioType("Band,NB", nullptr); }},
+      {"utilNormalizeCategoryPathForAudioType(), categoryPath is NULL\n",
+       [&] { return !utilNormalizeCategoryPathForAudioType(nullptr, t); }},
+      {"utilNormalizeCategoryGroupPathForAudioType(), categoryPath is NULL\n",
+       [&] { return !utilNormalizeCategoryGroupPathForAudioType(nullptr, t); }},
+      {"utilCompNormalizeCategoryPath(), categoryPath is NULL (src = NULL, dst = NB)\n",
+       [&] { return !utilCompNormalizeCategoryPath(t, nullptr, "NB"); }},
+      {"retrieveAllCategoryPath(), audioType is NULL\n",
+       [] {
+         return !retrieveAllCategoryPath(
+             nullptr, 0, 0, 0, "", "", [](const char*, const char*, void*) {}, nullptr);
+       }},
+      {"retrieveAllCategoryPath(), handler is NULL\n",
+       [&] { return !retrieveAllCategoryPath(t, 0, 3, 0, "", "", nullptr, nullptr); }},
   };
   for (const NullCase& c : cases) {
     log_.clear();
@@ -233,18 +265,18 @@ std::vector<PathCase> categoryPathCases() {
       {"Band,NB,Profile,Normal", "NB,Normal"},
       {"Profile,Normal,Band,NB", "NB,Normal"},  // file order, not path order
       {"VolIndex,2,Band,WB,Profile,BT", "WB,BT,2"},
-      {"Band,NB,Band,WB", "WB"},                 // the later pair wins
-      {"Band,narrow", "NB"},                     // alias
-      {"Profile,hs4,Band,nb8k", "NB,4pole"},     // aliases of two types
-      {"Profile,wide", "wide"},                  // an alias of another type is not resolved
-      {"Profile,Unknown", "Unknown"},            // unknown categories pass through
-      {"VolIndex,3,Foo,Bar", "3"},               // unknown types vanish
-      {"band,NB", ""},                           // names are case-sensitive
+      {"Band,NB,Band,WB", "WB"},              // the later pair wins
+      {"Band,narrow", "NB"},                  // alias
+      {"Profile,hs4,Band,nb8k", "NB,4pole"},  // aliases of two types
+      {"Profile,wide", "wide"},               // an alias of another type is not resolved
+      {"Profile,Unknown", "Unknown"},         // unknown categories pass through
+      {"VolIndex,3,Foo,Bar", "3"},            // unknown types vanish
+      {"band,NB", ""},                        // names are case-sensitive
       {"Band", ""},
       {"", ""},
       {",,", ""},
-      {"Band,NB,Profile", "NB"},                 // a last piece without partner is ignored
-      {",Band,,NB,,", "NB"},                     // empty pieces are skipped
+      {"Band,NB,Profile", "NB"},  // a last piece without partner is ignored
+      {",Band,,NB,,", "NB"},      // empty pieces are skipped
       {"Band,NB,Profile,HAC,VolIndex,1,A,B,C,D,E,F,G,H", "NB,HAC,1"},  // more pairs than types
       {huge + "Band,WB," + huge + "Profile," + longCategory, "WB," + longCategory},
   };
@@ -261,12 +293,12 @@ TEST_F(CategoryTest, NormalizedPaths) {
 TEST_F(CategoryTest, NormalizedGroupPaths) {
   AudioType* speech = load();
   const PathCase cases[] = {
-      {"Band,NB", "NB"},                       // hard group of Speech
-      {"Band,narrow", "NB"},                   // through its alias
+      {"Band,NB", "NB"},      // hard group of Speech
+      {"Band,narrow", "NB"},  // through its alias
       {"Profile,Normal", "Handset"},
-      {"Profile,hs4", "Headset"},              // alias of a grouped category
-      {"Profile,HAC", "Handset"},              // the group's HAC comes first
-      {"Profile,hacd", "Handset"},             // alias of the direct HAC: its name is in a group
+      {"Profile,hs4", "Headset"},   // alias of a grouped category
+      {"Profile,HAC", "Handset"},   // the group's HAC comes first
+      {"Profile,hacd", "Handset"},  // alias of the direct HAC: its name is in a group
       {"Profile,4pole,Band,WB", "WB,Headset"},
       {"Profile,BT", ""},
       {"Band,NB,Profile,BT,VolIndex,1", "NB"},
@@ -276,9 +308,10 @@ TEST_F(CategoryTest, NormalizedGroupPaths) {
     EXPECT_EQ(c.expected, normalized(utilNormalizeCategoryGroupPathForAudioType(c.path.c_str(), speech)))
         << c.path;
   }
-  EXPECT_TRUE(log_.contains(ANDROID_LOG_WARN, kTag,
-                            "utilNormalizeCategoryGroupPathForAudioType(), Cannot get the categroup name of BT "
-                            "category!\n"));
+  EXPECT_TRUE(
+      log_.contains(ANDROID_LOG_WARN, kTag,
+                    "utilNormalizeCategoryGroupPathForAudioType(), Cannot get the categroup name of BT "
+                    "category!\n"));
   EXPECT_EQ(1u, log_.count("Cannot get the categroup name of 1 category!"));
 }
 
@@ -296,10 +329,10 @@ TEST_F(CategoryTest, HardGroupsBelongToSpeechOnly) {
     int valid;
     int hard;
   };
-  for (const GroupName& g : {GroupName{speech, "NB", 1, 1}, GroupName{speech, "WB", 1, 1},
-                             GroupName{speech, "HandsetGroup", 1, 0}, GroupName{speech, "Handset", 0, 0},
-                             GroupName{speech, "Normal", 0, 0}, GroupName{volume, "NB", 0, 0},
-                             GroupName{volume, "HandsetGroup", 1, 0}}) {
+  for (const GroupName& g :
+       {GroupName{speech, "NB", 1, 1}, GroupName{speech, "WB", 1, 1}, GroupName{speech, "HandsetGroup", 1, 0},
+        GroupName{speech, "Handset", 0, 0}, GroupName{speech, "Normal", 0, 0}, GroupName{volume, "NB", 0, 0},
+        GroupName{volume, "HandsetGroup", 1, 0}}) {
     EXPECT_EQ(g.valid, audioTypeValidCategoryGroupName(g.type, g.name)) << g.type->name << " " << g.name;
     EXPECT_EQ(g.hard, audioTypeIsHardCategoryGroup(g.type, g.name)) << g.type->name << " " << g.name;
   }
@@ -326,14 +359,15 @@ void collect(const char* path, const char* fullPath, void* arg) {
 }
 
 TEST_F(CategoryTest, AllCategoryPathsInOdometerOrder) {
-  AudioType* t = load("Speech",
-                      "<ParamUnitDesc><CategoryTypeList>\n"
-                      "<CategoryType name=\"Band\"><Category name=\"NB\"/><Category name=\"WB\"/></CategoryType>\n"
-                      "<CategoryType name=\"Profile\"><CategoryGroup name=\"G\"><Category name=\"Normal\"/>"
-                      "</CategoryGroup><Category name=\"BT\"/></CategoryType>\n"
-                      "<CategoryType name=\"Vol\"><Category name=\"0\"/><Category name=\"1\"/></CategoryType>\n"
-                      "</CategoryTypeList><ParamUnit> <Param name=\"gain\" type=\"int\"/> </ParamUnit>"
-                      "</ParamUnitDesc>");
+  AudioType* t =
+      load("Speech",
+           "<ParamUnitDesc><CategoryTypeList>\n"
+           "<CategoryType name=\"Band\"><Category name=\"NB\"/><Category name=\"WB\"/></CategoryType>\n"
+           "<CategoryType name=\"Profile\"><CategoryGroup name=\"G\"><Category name=\"Normal\"/>"
+           "</CategoryGroup><Category name=\"BT\"/></CategoryType>\n"
+           "<CategoryType name=\"Vol\"><Category name=\"0\"/><Category name=\"1\"/></CategoryType>\n"
+           "</CategoryTypeList><ParamUnit> <Param name=\"gain\" type=\"int\"/> </ParamUnit>"
+           "</ParamUnitDesc>");
   Collected all;
   ASSERT_EQ(1, retrieveAllCategoryPath(t, 0, audioTypeGetNumOfCategoryType(t), 0, "", "", collect, &all));
   EXPECT_THAT(all.paths, ElementsAreArray({"NB,Normal,0", "NB,Normal,1", "NB,BT,0", "NB,BT,1", "WB,Normal,0",

@@ -41,7 +41,7 @@ struct CategoryGroup {
   char* wording; /* key in CategoryType.categoryGroupHash */
   char* name;
   int visible;
-  Category* categoryHash; /* its categories keyed by wording, file order */
+  Category* categoryHash;     /* its categories keyed by wording, file order */
   CategoryType* categoryType; /* owner */
   UT_hash_handle hh;
 };
@@ -124,8 +124,7 @@ int audioTypeIsHardCategoryGroup(AudioType* audioType, const char* name);
  * fullPath the type and category pairs. */
 typedef void (*CATEGORY_PATH_HANDLER)(const char* path, const char* fullPath, void* arg);
 int retrieveAllCategoryPath(AudioType* audioType, size_t typeIndex, size_t numTypes, size_t categoryIndex,
-                            const char* path, const char* fullPath, CATEGORY_PATH_HANDLER handler,
-                            void* arg);
+                            const char* path, const char* fullPath, CATEGORY_PATH_HANDLER handler, void* arg);
 
 #ifdef __cplusplus
 }
