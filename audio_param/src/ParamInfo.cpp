@@ -9,10 +9,12 @@
 #include "Log.h"
 
 // Field order of the records; on the 32-bit handset also their offsets.
-static_assert(offsetof(ParamInfo, name) == 0 && offsetof(ParamInfo, dataType) < offsetof(ParamInfo, fieldInfoHash) &&
+static_assert(offsetof(ParamInfo, name) == 0 &&
+                  offsetof(ParamInfo, dataType) < offsetof(ParamInfo, fieldInfoHash) &&
                   offsetof(ParamInfo, fieldInfoHash) < offsetof(ParamInfo, audioType),
               "ParamInfo field order");
-static_assert(offsetof(FieldInfo, name) == 0 && offsetof(FieldInfo, arrayIndex) < offsetof(FieldInfo, startBit) &&
+static_assert(offsetof(FieldInfo, name) == 0 &&
+                  offsetof(FieldInfo, arrayIndex) < offsetof(FieldInfo, startBit) &&
                   offsetof(FieldInfo, startBit) < offsetof(FieldInfo, endBit) &&
                   offsetof(FieldInfo, endBit) < offsetof(FieldInfo, checkListStr) &&
                   offsetof(FieldInfo, checkListStr) < offsetof(FieldInfo, paramInfo),

@@ -255,9 +255,11 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr},
         BitCase{TYPE_UINT_ARRAY, "0,0xF0F0", 1, 4, 11, true, 0x0F, 0x1A5, "0x0,0xFA50", nullptr, nullptr},
         BitCase{TYPE_SHORT_ARRAY, "-1", 0, 8, 15, true, 0xFF, 0, "255", nullptr, nullptr},
-        BitCase{TYPE_BYTE_ARRAY, "1", 0, 4, 3, false, 0, 1, nullptr, BITS_MISMATCH(4, 3), BITS_MISMATCH(4, 3)},
+        BitCase{TYPE_BYTE_ARRAY, "1", 0, 4, 3, false, 0, 1, nullptr, BITS_MISMATCH(4, 3),
+                BITS_MISMATCH(4, 3)},
         // Bits beyond the element width.
-        BitCase{TYPE_BYTE_ARRAY, "1", 0, 0, 8, false, 0, 1, nullptr, BITS_MISMATCH(0, 8), BITS_MISMATCH(0, 8)},
+        BitCase{TYPE_BYTE_ARRAY, "1", 0, 0, 8, false, 0, 1, nullptr, BITS_MISMATCH(0, 8),
+                BITS_MISMATCH(0, 8)},
         BitCase{TYPE_USHORT_ARRAY, "1", 0, 10, 16, false, 0, 1, nullptr, BITS_MISMATCH(10, 16),
                 BITS_MISMATCH(10, 16)},
         BitCase{TYPE_INT_ARRAY, "1", 0, 0, 32, false, 0, 1, nullptr,
