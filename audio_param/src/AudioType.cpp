@@ -5,6 +5,7 @@
 
 #include <paramvault/AudioType.h>
 #include <paramvault/Category.h>
+#include <paramvault/ParamUnit.h>
 
 #include "Log.h"
 #include "ParamInfoXml.h"
@@ -22,11 +23,18 @@ AudioType* audioTypeCreate(AppHandle* appHandle, const char* name) {
 }
 
 void audioTypeReleaseAudioParam(AudioType* audioType) {
-  // The unit and tree tables are filled by the data-file loaders, which own
-  // their entries; this build leaves both tables empty.
-  if (audioType != nullptr) {
-    audioType->paramTreeHash = nullptr;
-    audioType->paramUnitHash = nullptr;
+  if (audioType == nullptr) {
+    return;
+  }
+  ParamTree *entry, *nextEntry;
+  HASH_ITER(hh, audioType->paramTreeHash, entry, nextEntry) {
+    HASH_DEL(audioType->paramTreeHash, entry);
+    paramTreeRelease(entry);
+  }
+  ParamUnit *unit, *nextUnit;
+  HASH_ITER(hh, audioType->paramUnitHash, unit, nextUnit) {
+    HASH_DEL(audioType->paramUnitHash, unit);
+    paramUnitRelease(unit);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "Log.h"
 #include "ParamInfoXml.h"
+#include "ParamUnitXml.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ bool hasFilledContainer(xmlNode* parent, const char* elem) {
   return node != nullptr && node->children != nullptr;
 }
 
-// The records of each table are built by the category, parameter and tree
-// loaders; these steps check the containers they read from, in stage order.
+// The records of each table are built by the category, parameter, unit and
+// tree loaders after these steps have checked their containers, in stage order.
 // The category step (audioTypeLoadCategoryTypeHash) lives in CategoryXml.cpp.
 int audioTypeLoadParamFieldInfoHash(AudioType* audioType) {
   xmlNode* root = rootElement(audioType->paramUnitDescDoc, ELEM_PARAM_UNIT_DESC);
@@ -86,20 +87,21 @@ int audioTypeLoadParamFieldInfoHash(AudioType* audioType) {
 }
 
 int audioTypeLoadParamUnitHash(AudioType* audioType) {
-  if (!hasFilledContainer(rootElement(audioType->audioParamDoc, ELEM_AUDIO_PARAM),
-                          ELEM_PARAM_UNIT_POOL)) {
+  xmlNode* root = rootElement(audioType->audioParamDoc, ELEM_AUDIO_PARAM);
+  if (!hasFilledContainer(root, ELEM_PARAM_UNIT_POOL)) {
     ERR_LOG("%s(), No paramUnit element found!\n", __FUNCTION__);
     return 0;
   }
-  return 1;
+  return audioTypeLoadParamUnits(audioType, findXmlNodeByElemName(root->children, ELEM_PARAM_UNIT_POOL));
 }
 
 int audioTypeLoadParamTreeHash(AudioType* audioType) {
-  if (!hasFilledContainer(rootElement(audioType->audioParamDoc, ELEM_AUDIO_PARAM), ELEM_PARAM_TREE)) {
+  xmlNode* root = rootElement(audioType->audioParamDoc, ELEM_AUDIO_PARAM);
+  if (!hasFilledContainer(root, ELEM_PARAM_TREE)) {
     ERR_LOG("%s(), No param element found!\n", __FUNCTION__);
     return 0;
   }
-  return 1;
+  return audioTypeLoadParamTree(audioType, findXmlNodeByElemName(root->children, ELEM_PARAM_TREE));
 }
 
 // Both checks refuse a file whose major version is newer than the supported one;

@@ -6,5 +6,6 @@
 #include <paramvault/AudioType.h>
 #include <paramvault/Category.h>
 #include <paramvault/ParamInfo.h>
+#include <paramvault/ParamUnit.h>
 
 #endif

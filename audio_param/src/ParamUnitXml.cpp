@@ -1,0 +1,144 @@
+// The parameter units and the parameter tree of a data file.
+#include <ctype.h>
+#include <errno.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <paramvault/ParamUnit.h>
+
+#include "Log.h"
+#include "ParamUnitXml.h"
+
+namespace {
+
+constexpr const char* kUnitFun = "audioTypeLoadParamUnitHash";
+constexpr const char* kTreeFun = "audioTypeLoadParamTreeHash";
+
+// Attribute text owned by the holder.
+struct Attr {
+  xmlChar* text;
+  Attr(xmlNode* node, const char* name) : text(xmlNodeGetProp(node, name)) {}
+  ~Attr() { xmlFree(text); }
+  Attr(const Attr&) = delete;
+  Attr& operator=(const Attr&) = delete;
+  const char* str() const { return (const char*)text; }
+  const char* shown() const { return text ? (const char*)text : "NULL"; }
+};
+
+// The repeated record elements are scanned from the parent's second child node.
+xmlNode* firstRecord(xmlNode* parent, const char* elem) {
+  xmlNode* start = parent->children ? parent->children->next : nullptr;
+  return start ? findXmlNodeByElemName(start, elem) : nullptr;
+}
+xmlNode* nextRecord(xmlNode* node, const char* elem) {
+  return node->next ? findXmlNodeByElemName(node->next, elem) : nullptr;
+}
+
+// A "param_id" as strtoul with base 0 reads it, but only a whole unsigned
+// 32-bit number: text that strtoul would silently turn into 0 (or wrap) would
+// merge unrelated records under one id.
+bool parseParamId(const char* text, int* id) {
+  if (text == nullptr || !isdigit((unsigned char)text[0])) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = strtoull(text, &end, 0);
+  if (errno == ERANGE || *end != '\0' || v > UINT32_MAX) return false;
+  *id = (int)(uint32_t)v;
+  return true;
+}
+
+void loadUnit(AudioType* audioType, xmlNode* node) {
+  Attr idText(node, "param_id");
+  int id = 0;
+  if (!parseParamId(idText.str(), &id)) {
+    WARN_LOG("%s(), Invalid ParamUnit param_id = %s, skipped\n", kUnitFun, idText.shown());
+    return;
+  }
+  ParamUnit* existing = nullptr;
+  HASH_FIND_INT(audioType->paramUnitHash, &id, existing);
+  if (existing != nullptr) {
+    // A second unit under one id could never be found reliably; the first one stays.
+    WARN_LOG("%s(), Duplicated ParamUnit param_id = %d, skipped\n", kUnitFun, id);
+    return;
+  }
+  Param* paramHash = audioTypeGetParamHash(audioType, node);
+  ParamUnit* unit = paramUnitCreate(audioType, id, paramHash);
+  HASH_ADD_INT(audioType->paramUnitHash, paramId, unit);
+  DEBUG_LOG("%s(), Add ParamHash to ParamUnit hash. (id=%d, param = %p)\n", kUnitFun, id,
+            (void*)paramHash);
+}
+
+void loadTreeEntry(AudioType* audioType, xmlNode* node) {
+  Attr idText(node, "param_id");
+  Attr path(node, "path");
+  int id = 0;
+  if (path.text == nullptr || !parseParamId(idText.str(), &id)) {
+    WARN_LOG("%s(), Invalid ParamTree item! (path=%s, param_id=%s)\n", kTreeFun, path.shown(),
+             idText.shown());
+    return;
+  }
+  ParamTree* existing = nullptr;
+  HASH_FIND_STR(audioType->paramTreeHash, path.str(), existing);
+  if (existing != nullptr) {
+    // One path maps to one unit; the first entry stays.
+    WARN_LOG("%s(), Duplicated ParamTree path = \"%s\" (param_id=%s), skipped\n", kTreeFun, path.str(),
+             idText.str());
+    return;
+  }
+  ParamTree* entry = paramTreeCreate(id, path.str());
+  HASH_ADD_KEYPTR(hh, audioType->paramTreeHash, entry->categoryPath, strlen(entry->categoryPath), entry);
+  DEBUG_LOG("%s(), Add param to ParamTree hash, path=\"%s\", paramId = %d\n", kTreeFun, entry->categoryPath,
+            id);
+  ParamUnit* unit = nullptr;
+  HASH_FIND_INT(audioType->paramUnitHash, &id, unit);
+  if (unit != nullptr) unit->refCount++;
+}
+
+}  // namespace
+
+extern "C" Param* audioTypeGetParamHash(AudioType* audioType, xmlNode* paramUnitNode) {
+  if (audioType == nullptr || paramUnitNode == nullptr) return nullptr;
+  Param* paramHash = nullptr;
+  for (xmlNode* n = firstRecord(paramUnitNode, ELEM_PARAM); n != nullptr; n = nextRecord(n, ELEM_PARAM)) {
+    Attr name(n, "name");
+    Attr value(n, "value");
+    if (name.text == nullptr || value.text == nullptr) {
+      WARN_LOG("%s(), Invalid paramName = %s, paramValue = %s", __FUNCTION__, name.shown(), value.shown());
+      continue;
+    }
+    ParamInfo* info = nullptr;
+    HASH_FIND_STR(audioType->paramInfoHash, name.str(), info);
+    if (info == nullptr) {
+      WARN_LOG("%s(), Invalid paramName = %s", __FUNCTION__, name.str());
+      continue;
+    }
+    Param* existing = nullptr;
+    HASH_FIND_STR(paramHash, name.str(), existing);
+    if (existing != nullptr) {
+      // A name holds one value; the first one stays.
+      WARN_LOG("%s(), Duplicated paramName = %s, skipped", __FUNCTION__, name.str());
+      continue;
+    }
+    Param* param = paramCreate(name.str(), info, value.str());
+    HASH_ADD_KEYPTR(hh, paramHash, param->name, strlen(param->name), param);
+    DEBUG_LOG("%s(), Add param (name = %s, value = %s) to paramHash(0x%p)\n", __FUNCTION__, name.str(),
+              value.str(), (void*)paramHash);
+  }
+  return paramHash;
+}
+
+int audioTypeLoadParamUnits(AudioType* audioType, xmlNode* poolElem) {
+  for (xmlNode* n = firstRecord(poolElem, ELEM_PARAM_UNIT); n != nullptr;
+       n = nextRecord(n, ELEM_PARAM_UNIT)) {
+    loadUnit(audioType, n);
+  }
+  return 1;
+}
+
+int audioTypeLoadParamTree(AudioType* audioType, xmlNode* treeElem) {
+  for (xmlNode* n = firstRecord(treeElem, ELEM_PARAM); n != nullptr; n = nextRecord(n, ELEM_PARAM)) {
+    loadTreeEntry(audioType, n);
+  }
+  return 1;
+}
