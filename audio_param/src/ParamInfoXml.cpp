@@ -23,15 +23,6 @@ struct Attr {
   const char* str() const { return (const char*)text; }
 };
 
-// The repeated record elements are scanned from the parent's second child node.
-xmlNode* firstRecord(xmlNode* parent, const char* elem) {
-  xmlNode* start = parent->children ? parent->children->next : nullptr;
-  return start ? findXmlNodeByElemName(start, elem) : nullptr;
-}
-xmlNode* nextRecord(xmlNode* node, const char* elem) {
-  return node->next ? findXmlNodeByElemName(node->next, elem) : nullptr;
-}
-
 // "start,end": pieces after the second are ignored.
 bool parseBits(const char* bitText, int* startBit, int* endBit) {
   char* copy = strdup(bitText);
@@ -113,7 +104,8 @@ void loadParam(AudioType* audioType, xmlNode* node) {
   HASH_ADD_KEYPTR(hh, audioType->paramInfoHash, info->name, strlen(info->name), info);
   DEBUG_LOG("%s(), Add ParamInfo to paramInfoHash hash. (name=%s, type = %x)\n", kFun, info->name,
             (unsigned)dataType);
-  for (xmlNode* f = firstRecord(node, kElemField); f != nullptr; f = nextRecord(f, kElemField)) {
+  for (xmlNode* f = xmlFirstRecord(node, kElemField); f != nullptr;
+       f = xmlNextRecord(f, kElemField)) {
     loadField(info, f);
   }
 }
@@ -121,7 +113,8 @@ void loadParam(AudioType* audioType, xmlNode* node) {
 }  // namespace
 
 int audioTypeLoadParamInfo(AudioType* audioType, xmlNode* paramUnitElem) {
-  for (xmlNode* p = firstRecord(paramUnitElem, ELEM_PARAM); p != nullptr; p = nextRecord(p, ELEM_PARAM)) {
+  for (xmlNode* p = xmlFirstRecord(paramUnitElem, ELEM_PARAM); p != nullptr;
+       p = xmlNextRecord(p, ELEM_PARAM)) {
     loadParam(audioType, p);
   }
   return 1;

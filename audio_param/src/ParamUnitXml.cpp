@@ -26,15 +26,6 @@ struct Attr {
   const char* shown() const { return text ? (const char*)text : "NULL"; }
 };
 
-// The repeated record elements are scanned from the parent's second child node.
-xmlNode* firstRecord(xmlNode* parent, const char* elem) {
-  xmlNode* start = parent->children ? parent->children->next : nullptr;
-  return start ? findXmlNodeByElemName(start, elem) : nullptr;
-}
-xmlNode* nextRecord(xmlNode* node, const char* elem) {
-  return node->next ? findXmlNodeByElemName(node->next, elem) : nullptr;
-}
-
 // A "param_id" as strtoul with base 0 reads it, but only a whole unsigned
 // 32-bit number: text that strtoul would silently turn into 0 (or wrap) would
 // merge unrelated records under one id.
@@ -100,7 +91,8 @@ void loadTreeEntry(AudioType* audioType, xmlNode* node) {
 extern "C" Param* audioTypeGetParamHash(AudioType* audioType, xmlNode* paramUnitNode) {
   if (audioType == nullptr || paramUnitNode == nullptr) return nullptr;
   Param* paramHash = nullptr;
-  for (xmlNode* n = firstRecord(paramUnitNode, ELEM_PARAM); n != nullptr; n = nextRecord(n, ELEM_PARAM)) {
+  for (xmlNode* n = xmlFirstRecord(paramUnitNode, ELEM_PARAM); n != nullptr;
+       n = xmlNextRecord(n, ELEM_PARAM)) {
     Attr name(n, "name");
     Attr value(n, "value");
     if (name.text == nullptr || value.text == nullptr) {
@@ -129,15 +121,16 @@ extern "C" Param* audioTypeGetParamHash(AudioType* audioType, xmlNode* paramUnit
 }
 
 int audioTypeLoadParamUnits(AudioType* audioType, xmlNode* poolElem) {
-  for (xmlNode* n = firstRecord(poolElem, ELEM_PARAM_UNIT); n != nullptr;
-       n = nextRecord(n, ELEM_PARAM_UNIT)) {
+  for (xmlNode* n = xmlFirstRecord(poolElem, ELEM_PARAM_UNIT); n != nullptr;
+       n = xmlNextRecord(n, ELEM_PARAM_UNIT)) {
     loadUnit(audioType, n);
   }
   return 1;
 }
 
 int audioTypeLoadParamTree(AudioType* audioType, xmlNode* treeElem) {
-  for (xmlNode* n = firstRecord(treeElem, ELEM_PARAM); n != nullptr; n = nextRecord(n, ELEM_PARAM)) {
+  for (xmlNode* n = xmlFirstRecord(treeElem, ELEM_PARAM); n != nullptr;
+       n = xmlNextRecord(n, ELEM_PARAM)) {
     loadTreeEntry(audioType, n);
   }
   return 1;

@@ -58,4 +58,16 @@ void appDumpXmlDoc(xmlDoc* doc) {
   }
 }
 
+// Record elements are taken from the parent's first child node on: text
+// nodes between them are skipped, so a file written without white space
+// loses no record.
+xmlNode* xmlFirstRecord(xmlNode* parent, const char* elemName) {
+  return parent && parent->children ? findXmlNodeByElemName(parent->children, elemName) : nullptr;
+}
+
+xmlNode* xmlNextRecord(xmlNode* node, const char* elemName) {
+  return node && node->next ? findXmlNodeByElemName(node->next, elemName) : nullptr;
+}
+
 }  // extern "C"
+

@@ -292,6 +292,27 @@ TEST_F(ParamUnitTest, LoadingCountsReferencesAndDropsUndeclaredParams) {
   EXPECT_TRUE(log_.contains(ANDROID_LOG_WARN, kTag, "audioTypeGetParamHash(), Invalid paramName = bogus"));
 }
 
+// Files written without white space between elements keep their first
+// declaration, unit value and tree entry.
+TEST_F(ParamUnitTest, CompactFilesLoseNoRecord) {
+  writeDesc(kVendorDir, "Speech",
+            "<ParamUnitDesc version=\"1.0\"><CategoryTypeList><CategoryType name=\"Band\">"
+            "<Category name=\"NB\"/></CategoryType></CategoryTypeList><ParamUnit>"
+            "<Param name=\"gain\" type=\"int\"/><Param name=\"tone\" type=\"int\"/>"
+            "</ParamUnit></ParamUnitDesc>");
+  writeData(kVendorDir, "Speech",
+            "<AudioParam version=\"1.0\"><ParamTree><Param path=\"NB\" param_id=\"1\"/></ParamTree>"
+            "<ParamUnitPool><ParamUnit param_id=\"1\"><Param name=\"gain\" value=\"4\"/>"
+            "<Param name=\"tone\" value=\"5\"/></ParamUnit></ParamUnitPool></AudioParam>");
+  AudioType* t = appHandleGetAudioTypeByName(instance(), "Speech");
+  ASSERT_NE(nullptr, t);
+  EXPECT_EQ(2u, audioTypeGetNumOfParamInfo(t));
+  EXPECT_EQ(1u, audioTypeGetNumOfParamTree(t));
+  ParamUnit* u = audioTypeGetParamUnit(t, "Band,NB");
+  ASSERT_NE(nullptr, u);
+  EXPECT_EQ(4, gainOf(u));
+}
+
 TEST_F(ParamUnitTest, QueryMessages) {
   AudioType* t = load();
   ASSERT_NE(nullptr, t);
