@@ -74,9 +74,14 @@ bool hasFilledContainer(xmlNode* parent, const char* elem) {
   return node != nullptr && node->children != nullptr;
 }
 
+}  // namespace
+
+extern "C" {
+
 // The records of each table are built by the category, parameter, unit and
 // tree loaders after these steps have checked their containers, in stage order.
 // The category step (audioTypeLoadCategoryTypeHash) lives in CategoryXml.cpp.
+// Exported: the reload of changed custom files runs the data-file steps alone.
 int audioTypeLoadParamFieldInfoHash(AudioType* audioType) {
   xmlNode* root = rootElement(audioType->paramUnitDescDoc, ELEM_PARAM_UNIT_DESC);
   if (!hasFilledContainer(root, ELEM_PARAM_UNIT)) {
@@ -103,6 +108,10 @@ int audioTypeLoadParamTreeHash(AudioType* audioType) {
   }
   return audioTypeLoadParamTree(audioType, findXmlNodeByElemName(root->children, ELEM_PARAM_TREE));
 }
+
+}  // extern "C"
+
+namespace {
 
 // Both checks refuse a file whose major version is newer than the supported one;
 // the tool check differs only in its texts.

@@ -1,5 +1,8 @@
 // Parameter units and the parameter tree of a data file: loading, the query
 // with its exact and widened search, the unit getters and malformed input.
+#include <kv/path.h>
+#include <limits.h>
+
 #include "fixture.h"
 
 using namespace pvtest;
@@ -311,6 +314,24 @@ TEST_F(ParamUnitTest, CompactFilesLoseNoRecord) {
   ParamUnit* u = audioTypeGetParamUnit(t, "Band,NB");
   ASSERT_NE(nullptr, u);
   EXPECT_EQ(4, gainOf(u));
+}
+
+// The data-file steps run alone, as a reload of a changed data file runs them.
+TEST_F(ParamUnitTest, DataFileStepsRebuildTheReleasedTables) {
+  AudioType* t = load();
+  ASSERT_NE(nullptr, t);
+  audioTypeReleaseAudioParam(t);
+  EXPECT_EQ(0u, audioTypeGetNumOfParamTree(t));
+  EXPECT_EQ(nullptr, audioTypeGetParamUnit(t, "Band,NB,Profile,Normal,VolIndex,0"));
+  // The documents are freed once loading is done; a reload parses the file again.
+  char path[PATH_MAX];
+  ASSERT_NE(nullptr, kv_resolve_path("/vendor/etc/audio_param/Speech_AudioParam.xml", path, sizeof path));
+  t->audioParamDoc = xmlReadFile(path, nullptr, 0);
+  ASSERT_NE(nullptr, t->audioParamDoc);
+  EXPECT_EQ(1, audioTypeLoadParamUnitHash(t));
+  EXPECT_EQ(1, audioTypeLoadParamTreeHash(t));
+  EXPECT_EQ(10u, audioTypeGetNumOfParamTree(t));
+  EXPECT_EQ(1, gainOf(audioTypeGetParamUnit(t, "Band,NB,Profile,Normal,VolIndex,0")));
 }
 
 TEST_F(ParamUnitTest, QueryMessages) {

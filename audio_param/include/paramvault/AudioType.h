@@ -61,6 +61,11 @@ int audioTypeParseXmlVer(AudioType* audioType);
 int audioTypeIsDeviceSupportedXmlVer(AudioType* audioType);
 int audioTypeIsTuningToolSupportedXmlVer(AudioType* audioType);
 int audioTypeLoadStage1Hash(AudioType* audioType);
+/* The steps of stage 1 after the category types: the parameter declarations of
+ * the description file, then the units and the tree of the data file. */
+int audioTypeLoadParamFieldInfoHash(AudioType* audioType);
+int audioTypeLoadParamUnitHash(AudioType* audioType);
+int audioTypeLoadParamTreeHash(AudioType* audioType);
 int audioTypeLoadStage2Hash(AudioType* audioType);
 
 int audioTypeReadLock(AudioType* audioType, const char* callerFun);
