@@ -7,6 +7,7 @@
 #include <paramvault/Category.h>
 
 #include "Log.h"
+#include "XmlAttr.h"
 
 namespace {
 
@@ -14,25 +15,14 @@ constexpr const char* kElemCategoryType = "CategoryType";
 constexpr const char* kElemCategoryGroup = "CategoryGroup";
 constexpr const char* kElemCategory = "Category";
 
-// An attribute value as an owned text; empty when absent (see `present`).
-struct Attr {
-  explicit Attr(xmlChar* v) : value(v) {}
-  ~Attr() { xmlFree(value); }
-  Attr(const Attr&) = delete;
-  Attr& operator=(const Attr&) = delete;
-  const char* text() const { return (const char*)value; }
-  bool present() const { return value != nullptr; }
-  xmlChar* value;
-};
-
 // The attributes every category record reads.
 struct RecordAttrs {
   explicit RecordAttrs(xmlNode* node)
       : name(xmlNodeGetProp(node, "name")),
         wording(xmlNodeGetWording(node)),
         visibleAttr(xmlNodeGetProp(node, "visible")) {}
-  int visible() const { return !(visibleAttr.present() && strcmp(visibleAttr.text(), "false") == 0); }
-  Attr name, wording, visibleAttr;
+  int visible() const { return !(visibleAttr.present() && strcmp(visibleAttr.str(), "false") == 0); }
+  XmlAttr name, wording, visibleAttr;
 };
 
 // The first element named `elem` at or after `node`; null without noise at the end of a list.
@@ -86,17 +76,17 @@ void loadCategory(xmlNode* node, CategoryType* categoryType, CategoryGroup* grou
   if (!hasName(attrs, categoryType->audioType, kElemCategory)) {
     return;
   }
-  Attr aliasAttr(xmlNodeGetProp(node, "alias"));
+  XmlAttr aliasAttr(xmlNodeGetProp(node, "alias"));
   Category* category = group != nullptr
-                           ? categoryCreate(attrs.name.text(), attrs.wording.text(),
+                           ? categoryCreate(attrs.name.str(), attrs.wording.str(),
                                             CATEGORY_PARENT_TYPE_GROUP, group, attrs.visible())
-                           : categoryCreate(attrs.name.text(), attrs.wording.text(),
+                           : categoryCreate(attrs.name.str(), attrs.wording.str(),
                                             CATEGORY_PARENT_TYPE_TYPE, categoryType, attrs.visible());
   Category*& parentHash = group != nullptr ? group->categoryHash : categoryType->categoryHash;
   HASH_ADD_KEYPTR(hh, parentHash, category->wording, strlen(category->wording), category);
   HASH_ADD_KEYPTR(hhAll, categoryType->allCategoryHash, category->name, strlen(category->name), category);
   if (aliasAttr.present()) {
-    addAliases(categoryType, category, aliasAttr.text());
+    addAliases(categoryType, category, aliasAttr.str());
   }
 }
 
@@ -106,7 +96,7 @@ void loadCategoryGroup(xmlNode* node, CategoryType* categoryType) {
     return;
   }
   CategoryGroup* group =
-      categoryGroupCreate(attrs.name.text(), attrs.wording.text(), categoryType, attrs.visible());
+      categoryGroupCreate(attrs.name.str(), attrs.wording.str(), categoryType, attrs.visible());
   HASH_ADD_KEYPTR(hh, categoryType->categoryGroupHash, group->wording, strlen(group->wording), group);
   for (xmlNode* child = nextElement(node->children, kElemCategory); child != nullptr;
        child = nextElement(child->next, kElemCategory)) {
@@ -120,7 +110,7 @@ void loadCategoryType(xmlNode* node, AudioType* audioType) {
     return;
   }
   CategoryType* categoryType =
-      categoryTypeCreate(attrs.name.text(), attrs.wording.text(), audioType, attrs.visible());
+      categoryTypeCreate(attrs.name.str(), attrs.wording.str(), audioType, attrs.visible());
   HASH_ADD_KEYPTR(hh, audioType->categoryTypeHash, categoryType->wording, strlen(categoryType->wording),
                   categoryType);
   // Categories and groups in document order, so that the all-category table

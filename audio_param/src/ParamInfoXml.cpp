@@ -6,22 +6,13 @@
 
 #include "DataType.h"
 #include "Log.h"
+#include "XmlAttr.h"
 #include "ParamInfoXml.h"
 
 namespace {
 
 constexpr const char* kFun = "audioTypeLoadParamFieldInfoHash";
 constexpr const char* kElemField = "Field";
-
-// Attribute text owned by the holder.
-struct Attr {
-  xmlChar* text;
-  Attr(xmlNode* node, const char* name) : text(xmlNodeGetProp(node, name)) {}
-  ~Attr() { xmlFree(text); }
-  Attr(const Attr&) = delete;
-  Attr& operator=(const Attr&) = delete;
-  const char* str() const { return (const char*)text; }
-};
 
 // "start,end": pieces after the second are ignored.
 bool parseBits(const char* bitText, int* startBit, int* endBit) {
@@ -49,13 +40,13 @@ bool parseBits(const char* bitText, int* startBit, int* endBit) {
 }
 
 void loadField(ParamInfo* paramInfo, xmlNode* node) {
-  Attr name(node, "name");
-  if (name.text == nullptr) {
+  XmlAttr name(node, "name");
+  if (!name.present()) {
     ERR_LOG("%s(), Cannot find the fieldName\n", kFun);
     return;
   }
-  Attr index(node, "array_index");
-  if (index.text == nullptr) {
+  XmlAttr index(node, "array_index");
+  if (!index.present()) {
     ERR_LOG("%s(), Cannot find the array_index\n", kFun);
     return;
   }
@@ -64,15 +55,15 @@ void loadField(ParamInfo* paramInfo, xmlNode* node) {
     ERR_LOG("%s(), Cannot convert \"%s\" to array_index!\n", kFun, index.str());
     return;
   }
-  Attr bit(node, "bit");
-  if (bit.text == nullptr) {
+  XmlAttr bit(node, "bit");
+  if (!bit.present()) {
     ERR_LOG("%s(), Cannot find the fieldBit\n", kFun);
     return;
   }
   int startBit = 0, endBit = 0;
   if (!parseBits(bit.str(), &startBit, &endBit)) return;
-  Attr checkList(node, "check_list");
-  const char* checkListStr = checkList.text ? checkList.str() : "";
+  XmlAttr checkList(node, "check_list");
+  const char* checkListStr = checkList.present() ? checkList.str() : "";
   if (startBit < 0 || endBit < 0) {
     ERR_LOG("%s(), Cannot create field information. (name=%s, arrayIndex=%zu, startBit=%d, endBit=%d, "
             "fieldCheckList=%s)\n",
@@ -88,13 +79,13 @@ void loadField(ParamInfo* paramInfo, xmlNode* node) {
 }
 
 void loadParam(AudioType* audioType, xmlNode* node) {
-  Attr name(node, "name");
-  if (name.text == nullptr) {
+  XmlAttr name(node, "name");
+  if (!name.present()) {
     ERR_LOG("%s(), Cannot find the paramName\n", kFun);
     return;
   }
-  Attr type(node, "type");
-  if (type.text == nullptr) {
+  XmlAttr type(node, "type");
+  if (!type.present()) {
     ERR_LOG("%s(), Cannot find the paramType\n", kFun);
     return;
   }

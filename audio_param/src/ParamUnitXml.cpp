@@ -8,23 +8,13 @@
 #include <paramvault/ParamUnit.h>
 
 #include "Log.h"
+#include "XmlAttr.h"
 #include "ParamUnitXml.h"
 
 namespace {
 
 constexpr const char* kUnitFun = "audioTypeLoadParamUnitHash";
 constexpr const char* kTreeFun = "audioTypeLoadParamTreeHash";
-
-// Attribute text owned by the holder.
-struct Attr {
-  xmlChar* text;
-  Attr(xmlNode* node, const char* name) : text(xmlNodeGetProp(node, name)) {}
-  ~Attr() { xmlFree(text); }
-  Attr(const Attr&) = delete;
-  Attr& operator=(const Attr&) = delete;
-  const char* str() const { return (const char*)text; }
-  const char* shown() const { return text ? (const char*)text : "NULL"; }
-};
 
 // A "param_id" as strtoul with base 0 reads it, but only a whole unsigned
 // 32-bit number: text that strtoul would silently turn into 0 (or wrap) would
@@ -40,7 +30,7 @@ bool parseParamId(const char* text, int* id) {
 }
 
 void loadUnit(AudioType* audioType, xmlNode* node) {
-  Attr idText(node, "param_id");
+  XmlAttr idText(node, "param_id");
   int id = 0;
   if (!parseParamId(idText.str(), &id)) {
     WARN_LOG("%s(), Invalid ParamUnit param_id = %s, skipped\n", kUnitFun, idText.shown());
@@ -61,10 +51,10 @@ void loadUnit(AudioType* audioType, xmlNode* node) {
 }
 
 void loadTreeEntry(AudioType* audioType, xmlNode* node) {
-  Attr idText(node, "param_id");
-  Attr path(node, "path");
+  XmlAttr idText(node, "param_id");
+  XmlAttr path(node, "path");
   int id = 0;
-  if (path.text == nullptr || !parseParamId(idText.str(), &id)) {
+  if (!path.present() || !parseParamId(idText.str(), &id)) {
     WARN_LOG("%s(), Invalid ParamTree item! (path=%s, param_id=%s)\n", kTreeFun, path.shown(),
              idText.shown());
     return;
@@ -93,9 +83,9 @@ extern "C" Param* audioTypeGetParamHash(AudioType* audioType, xmlNode* paramUnit
   Param* paramHash = nullptr;
   for (xmlNode* n = xmlFirstRecord(paramUnitNode, ELEM_PARAM); n != nullptr;
        n = xmlNextRecord(n, ELEM_PARAM)) {
-    Attr name(n, "name");
-    Attr value(n, "value");
-    if (name.text == nullptr || value.text == nullptr) {
+    XmlAttr name(n, "name");
+    XmlAttr value(n, "value");
+    if (!name.present() || !value.present()) {
       WARN_LOG("%s(), Invalid paramName = %s, paramValue = %s", __FUNCTION__, name.shown(), value.shown());
       continue;
     }
