@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +15,7 @@
 #include <libxml/parser.h>
 #include <paramvault/ParamVault.h>
 
-#include "sim/handset.h"
+#include "paramvault_bench_common.h"
 
 namespace {
 
@@ -48,23 +47,10 @@ void bareParse(const std::vector<std::string>& files) {
 
 size_t libraryLoad() {
   AppHandle h;
-  const char* dirs[] = {"/vendor/etc/audio_param/", nullptr};
-  appHandleInit(&h);
-  appHandleParseXml(&h, dirs, "/data/vendor/audiohal/audio_param/");
+  pvbench::loadHandle(&h);
   size_t n = appHandleGetNumOfAudioType(&h);
   appHandleUninit(&h);
   return n;
-}
-
-template <typename F>
-double bestSeconds(int rounds, F f) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
 }
 
 // Peak resident size in KiB of a child that runs f once.
@@ -88,26 +74,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s SETDIR [ROUNDS]\n", argv[0]);
     return 2;
   }
-  char real[PATH_MAX];
-  if (realpath(argv[1], real) == nullptr) {
-    perror(argv[1]);
-    return 1;
-  }
   int rounds = argc > 2 ? atoi(argv[2]) : 10;
-  kv::sim::HandsetOptions o;
-  o.stageImage = false;
-  std::string err;
-  auto handset = kv::sim::Handset::create(o, &err);
-  if (!handset) {
-    fprintf(stderr, "%s\n", err.c_str());
-    return 1;
-  }
-  handset->writeFile("/vendor/etc/.keep", "");
-  if (symlink(real, handset->hostPath("/vendor/etc/audio_param").c_str()) != 0) {
-    perror("symlink");
-    return 1;
-  }
-  appSetDebugLevel(3);
+  std::string real;
+  auto handset = pvbench::mountSet(argv[1], &real);
+  if (!handset) return 1;
   std::vector<std::string> files = xmlFiles(real);
   long bytes = 0;
   for (const std::string& f : files) {
@@ -124,8 +94,8 @@ int main(int argc, char** argv) {
 
   size_t types = libraryLoad();  // warm the page cache and the parser
   bareParse(files);
-  double floor = bestSeconds(rounds, [&] { bareParse(files); });
-  double load = bestSeconds(rounds, [&] { libraryLoad(); });
+  double floor = pvbench::bestSeconds(rounds, [&] { bareParse(files); });
+  double load = pvbench::bestSeconds(rounds, [&] { libraryLoad(); });
 
   printf("set: %zu files, %.1f MiB, %zu audio types loaded\n", files.size(), bytes / 1048576.0, types);
   printf("libxml2 parse of every file: %8.2f ms  peak +%ld KiB\n", floor * 1e3, floorKiB - baseKiB);
