@@ -1,4 +1,4 @@
-// Replays the seed corpus of the fuzz target in every build (no libFuzzer).
+// Replays the seed corpus of a fuzz target in every build (no libFuzzer).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-TEST(ParamVaultFuzzCorpus, EverySeedLoads) {
+TEST(ParamVaultFuzzCorpus, EverySeedRuns) {
   DIR* d = opendir(KV_PARAMVAULT_CORPUS);
   ASSERT_NE(nullptr, d);
   int seeds = 0;
