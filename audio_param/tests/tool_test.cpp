@@ -1,0 +1,216 @@
+// The paramvault tool's commands over a directory set written per test.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Commands.h"
+#include "fixture.h"
+
+namespace pvtest {
+namespace {
+
+const char kDesc[] = R"(<?xml version="1.0"?>
+<ParamUnitDesc version="1.0" tab_name="Speech">
+  <CategoryTypeList>
+    <CategoryType name="Band" wording="Band">
+      <Category name="NB" wording="NB" alias="narrow"/>
+      <Category name="WB" wording="WB"/>
+    </CategoryType>
+    <CategoryType name="Profile" wording="Profile">
+      <CategoryGroup name="Handset" wording="Handset">
+        <Category name="Normal" wording="Normal"/>
+        <Category name="Headset" wording="4-pole headset" alias="HS,4pole"/>
+      </CategoryGroup>
+      <Category name="Handsfree" wording="Handsfree"/>
+    </CategoryType>
+    <CategoryType name="VolIndex" wording="Volume">
+      <Category name="0"/><Category name="3"/>
+    </CategoryType>
+  </CategoryTypeList>
+  <ParamUnit>
+    <Param name="gain" type="int"/>
+    <Param name="mode" type="ushort_array">
+      <Field name="aec" array_index="1" bit="8,8" check_list="0,off,1,on"/>
+      <Field name="level" array_index="0" bit="0,7"/>
+    </Param>
+    <Param name="fir" type="short_array"/>
+  </ParamUnit>
+</ParamUnitDesc>
+)";
+
+const char kData[] = R"(<?xml version="1.0"?>
+<AudioParam version="1.0">
+  <ParamTree>
+    <Param path="NB,Normal,0" param_id="1"/>
+    <Param path="NB,Normal" param_id="2"/>
+    <Param path="WB,Normal" param_id="2"/>
+    <Param path="" param_id="3"/>
+  </ParamTree>
+  <ParamUnitPool>
+    <ParamUnit param_id="1"><Param name="gain" value="11"/><Param name="mode" value="0x12,0x100"/></ParamUnit>
+    <ParamUnit param_id="2"><Param name="gain" value="22"/><Param name="mode" value="0x34,0x0"/></ParamUnit>
+    <ParamUnit param_id="3"><Param name="gain" value="33"/><Param name="mode" value="0x5,0x0"/></ParamUnit>
+  </ParamUnitPool>
+</AudioParam>
+)";
+
+const char kVolumeDesc[] = R"(<ParamUnitDesc version="1.0"><CategoryTypeList>
+<CategoryType name="VolumeParam"><Category name="Common"/></CategoryType></CategoryTypeList>
+<ParamUnit><Param name="step" type="uint"/></ParamUnit></ParamUnitDesc>)";
+const char kVolumeData[] = R"(<AudioParam version="1.0"><ParamTree><Param path="Common" param_id="0"/>
+</ParamTree><ParamUnitPool><ParamUnit param_id="0"><Param name="step" value="4"/></ParamUnit>
+</ParamUnitPool></AudioParam>)";
+
+// What one command printed and returned.
+struct Printed {
+  int rc = 0;
+  std::string out;
+  std::string err;
+};
+
+class ToolTest : public ParamVaultTest {
+ protected:
+  void SetUp() override {
+    ParamVaultTest::SetUp();
+    writeDesc(kVendorDir, "Speech", kDesc);
+    writeData(kVendorDir, "Speech", kData);
+    writeDesc(kVendorDir, "Volume", kVolumeDesc);
+    writeData(kVendorDir, "Volume", kVolumeData);
+    vault_ = std::make_unique<pvtool::Vault>(std::vector<std::string>{handset_->hostPath(kVendorDir)});
+  }
+  void TearDown() override {
+    vault_.reset();
+    ParamVaultTest::TearDown();
+  }
+
+  template <typename Command>
+  Printed run(Command command) {
+    char* out = nullptr;
+    char* err = nullptr;
+    size_t outSize = 0;
+    size_t errSize = 0;
+    FILE* o = open_memstream(&out, &outSize);
+    FILE* e = open_memstream(&err, &errSize);
+    Printed r;
+    r.rc = command(*vault_, pvtool::Output{o, e});
+    fclose(o);
+    fclose(e);
+    r.out = out;
+    r.err = err;
+    free(out);
+    free(err);
+    return r;
+  }
+
+  Printed get(const std::string& type, const std::string& path, const std::string& param,
+          const std::string& field = "") {
+    return run([&](const pvtool::Vault& v, pvtool::Output io) {
+      return pvtool::cmdGet(v, type, path, param, field, io);
+    });
+  }
+  Printed explain(const std::string& type, const std::string& path) {
+    return run([&](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdExplain(v, type, path, io); });
+  }
+
+  std::unique_ptr<pvtool::Vault> vault_;
+};
+
+TEST_F(ToolTest, ListShowsTypesWithVersions) {
+  Printed r = run(pvtool::cmdList);
+  EXPECT_EQ(0, r.rc);
+  EXPECT_THAT(r.out, ::testing::HasSubstr("2 audio types from " + handset_->hostPath(kVendorDir)));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Speech               1.0            1.0         Speech\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Volume               1.0            1.0         -\n"));
+  EXPECT_EQ("", r.err);
+}
+
+TEST_F(ToolTest, CategoriesShowWordingsGroupsAndAliases) {
+  Printed r = run([](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdCategories(v, "Speech", io); });
+  EXPECT_EQ(0, r.rc);
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Speech: 3 category types"));
+  EXPECT_THAT(r.out,
+              ::testing::HasSubstr("\nBand  \"Band\"\n  NB             NB  (alias narrow)\n  WB             WB\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("\nProfile  \"Profile\"\n  group Handset  \"Handset\"\n"
+                                          "    Normal         Normal\n"
+                                          "    Headset        4-pole headset  (alias "));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  Handsfree      Handsfree\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("\nVolIndex  \"Volume\"\n  0              0\n"));
+}
+
+struct GetCase {
+  const char* type;
+  const char* path;
+  const char* param;
+  const char* field;
+  int rc;
+  const char* out;
+  const char* err;  // a part of the message, or "" for none
+};
+
+TEST_F(ToolTest, GetAnswersOrExplainsTheFailure) {
+  const GetCase cases[] = {
+      {"Speech", "Band,NB,Profile,Normal,VolIndex,0", "gain", "", 0, "11\n", ""},
+      {"Speech", "VolIndex,0,Profile,Normal,Band,narrow", "gain", "", 0, "11\n", ""},
+      {"Speech", "Band,WB,Profile,Normal,VolIndex,3", "gain", "", 0, "22\n", ""},
+      {"Speech", "Band,NB,Profile,Normal,VolIndex,0", "mode", "", 0, "0x12,0x100\n", ""},
+      {"Speech", "Band,NB,Profile,Normal,VolIndex,0", "mode", "aec", 0, "1 (on)\n", ""},
+      {"Speech", "Band,NB,Profile,Normal,VolIndex,0", "mode", "level", 0, "18\n", ""},
+      {"Speech", "Band,WB,Profile,Handsfree", "gain", "", 0, "33\n", ""},
+      {"Speech", "Band,NB,Profile,Normal", "fir", "", 1, "", "unit 2 of Speech has no value for fir"},
+      {"Speech", "Band,NB", "mode", "nope", 1, "", "unknown field \"nope\" of Speech parameter mode"},
+      {"Speech", "Band,NB", "bogus", "", 1, "", "unknown parameter \"bogus\" of Speech"},
+      {"Speech", "Band,XB", "gain", "", 1, "", "unknown category \"XB\" of Band in \"Band,XB\""},
+      {"Speech", "Mic,NB", "gain", "", 1, "", "unknown category type \"Mic\" in \"Mic,NB\""},
+      {"Speech", "Band,NB,Profile", "gain", "", 1, "", "is not a list of category type,category pairs"},
+      {"Nope", "Band,NB", "gain", "", 1, "", "unknown audio type \"Nope\""},
+      {"Volume", "", "step", "", 1, "", "no tree entry of Volume answers \"\""},
+      {"Volume", "VolumeParam,Common", "step", "", 0, "4\n", ""},
+  };
+  for (const GetCase& c : cases) {
+    Printed r = get(c.type, c.path, c.param, c.field);
+    SCOPED_TRACE(std::string(c.type) + " " + c.path + " " + c.param + " " + c.field);
+    EXPECT_EQ(c.rc, r.rc);
+    EXPECT_EQ(c.out, r.out);
+    if (*c.err == '\0') {
+      EXPECT_EQ("", r.err);
+    } else {
+      EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
+      EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << "one line";
+    }
+  }
+}
+
+struct ExplainCase {
+  const char* path;
+  const char* normalised;
+  const char* match;
+  const char* entry;
+  const char* unit;
+};
+
+TEST_F(ToolTest, ExplainShowsHowThePathResolved) {
+  const ExplainCase cases[] = {
+      {"Band,NB,Profile,Normal,VolIndex,0", "NB,Normal,0", "exact", "NB,Normal,0", "1 (named by 1 tree entry)"},
+      {"Profile,Normal,Band,narrow", "NB,Normal", "exact", "NB,Normal", "2 (named by 2 tree entries)"},
+      {"Band,WB,Profile,Normal,VolIndex,3", "WB,Normal,3", "widened", "WB,Normal", "2 (named by 2 tree entries)"},
+      {"Band,WB,Profile,Handsfree", "WB,Handsfree", "default", "", "3 (named by 1 tree entry)"},
+  };
+  for (const ExplainCase& c : cases) {
+    Printed r = explain("Speech", c.path);
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(0, r.rc);
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("normalised   \"") + c.normalised + "\"\n"));
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("match        ") + c.match));
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("tree entry   \"") + c.entry + "\"\n"));
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("unit id      ") + c.unit + "\n"));
+  }
+  Printed bad = explain("Speech", "Band,NB,Profile,Kitchen");
+  EXPECT_EQ(1, bad.rc);
+  EXPECT_EQ("", bad.out);
+  EXPECT_THAT(bad.err, ::testing::HasSubstr("unknown category \"Kitchen\" of Profile"));
+}
+
+}  // namespace
+}  // namespace pvtest

@@ -1,0 +1,28 @@
+// paramvault tool: its commands. Each writes its answer to out and a one-line
+// message to err, and returns the exit status (0 on success).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "Vault.h"
+
+namespace pvtool {
+
+struct Output {
+  FILE* out;
+  FILE* err;
+};
+
+// Audio types with their file versions and tab names.
+int cmdList(const Vault& vault, Output io);
+// The category types of a type with names and wordings, their groups,
+// categories and aliases.
+int cmdCategories(const Vault& vault, const std::string& type, Output io);
+// The value of a parameter (or of one of its fields) for a category path.
+int cmdGet(const Vault& vault, const std::string& type, const std::string& path, const std::string& param,
+           const std::string& field, Output io);
+// How a category path resolved: normalised path, match, tree entry, unit.
+int cmdExplain(const Vault& vault, const std::string& type, const std::string& path, Output io);
+
+}  // namespace pvtool

@@ -1,0 +1,40 @@
+#include "Vault.h"
+
+#include <cstdlib>
+
+namespace pvtool {
+
+Vault::Vault(const std::vector<std::string>& dirs) {
+  if (dirs.empty()) {
+    handle_ = appHandleGetInstance();
+    return;
+  }
+  for (const std::string& d : dirs) {
+    char* real = realpath(d.c_str(), nullptr);
+    std::string dir = real ? real : d;
+    free(real);
+    if (dir.empty() || dir.back() != '/') {
+      dir += '/';
+    }
+    dirs_.push_back(dir);
+  }
+  for (const std::string& d : dirs_) {
+    dirList_.push_back(d.c_str());
+  }
+  dirList_.push_back(nullptr);
+  appHandleInit(&own_);
+  appHandleParseXml(&own_, dirList_.data(), nullptr);
+  handle_ = &own_;
+}
+
+Vault::~Vault() { appHandleUninit(handle_); }
+
+AudioType* Vault::audioType(const std::string& name, FILE* err) const {
+  AudioType* t = appHandleGetAudioTypeByName(handle_, name.c_str());
+  if (t == nullptr) {
+    fprintf(err, "paramvault: unknown audio type \"%s\" (see paramvault list)\n", name.c_str());
+  }
+  return t;
+}
+
+}  // namespace pvtool

@@ -1,0 +1,80 @@
+// paramvault: queries the audio tuning parameter database, for tuning engineers.
+//   paramvault [--dir DIR]... list
+//   paramvault [--dir DIR]... categories TYPE
+//   paramvault [--dir DIR]... get TYPE PATH PARAM [FIELD]
+//   paramvault [--dir DIR]... explain TYPE PATH
+// Without --dir it loads the set of the handset named by KV_ROOT, as the audio
+// service does; with --dir it loads only those host directories.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: paramvault [--dir DIR]... list\n"
+    "       paramvault [--dir DIR]... categories TYPE\n"
+    "       paramvault [--dir DIR]... get TYPE PATH PARAM [FIELD]\n"
+    "       paramvault [--dir DIR]... explain TYPE PATH\n"
+    "PATH is a category path such as Band,NB,Profile,Normal,VolIndex,3.\n"
+    "Without --dir the set of the handset named by KV_ROOT is loaded.\n"
+    "Library log lines below warnings show only with KV_LOG_LEVEL set (KV_LOG_LEVEL=V).\n";
+
+int usage(const char* problem) {
+  if (problem != nullptr) {
+    fprintf(stderr, "paramvault: %s\n", problem);
+  }
+  fputs(kUsage, stderr);
+  return 2;
+}
+
+bool argCountFits(const std::string& cmd, size_t n) {
+  if (cmd == "list") return n == 0;
+  if (cmd == "categories") return n == 1;
+  if (cmd == "get") return n == 3 || n == 4;
+  if (cmd == "explain") return n == 2;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> dirs;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (strcmp(argv[i], "--dir") == 0) {
+      if (i + 1 == argc) {
+        return usage("--dir needs a directory");
+      }
+      dirs.push_back(argv[++i]);
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  if (args.empty()) {
+    args.push_back("list");
+  }
+  const std::string cmd = args[0];
+  args.erase(args.begin());
+  if (!argCountFits(cmd, args.size())) {
+    return usage(("unknown command or wrong arguments: " + cmd).c_str());
+  }
+  if (!dirs.empty()) {
+    unsetenv("KV_ROOT");  // --dir names host directories
+  }
+  setenv("KV_LOG_LEVEL", "W", 0);  // the library's info lines only when asked for
+  pvtool::Vault vault(dirs);
+  pvtool::Output io{stdout, stderr};
+  if (cmd == "list") return pvtool::cmdList(vault, io);
+  if (cmd == "categories") return pvtool::cmdCategories(vault, args[0], io);
+  if (cmd == "explain") return pvtool::cmdExplain(vault, args[0], args[1], io);
+  return pvtool::cmdGet(vault, args[0], args[1], args[2], args.size() == 4 ? args[3] : "", io);
+}
