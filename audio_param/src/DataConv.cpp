@@ -20,19 +20,20 @@ namespace {
 
 constexpr const char* kToNative = "utilConvDataStringToNative";
 
+// A 32-bit integer as text, signed or unsigned, as the bit pattern it stores.
+bool parseBits32(bool isSigned, const char* text, uint32_t* bits) {
+  if (!isSigned) return pv::parseULong32(text, bits);
+  int32_t v = 0;
+  bool ok = pv::parseLong32(text, &v);
+  *bits = (uint32_t)v;
+  return ok;
+}
+
 // One integer array element: a range error is reported, the value truncated
 // to the element width otherwise.
 bool convIntElem(const TypeRow* row, const char* text, void* data, size_t i) {
   uint32_t bits = 0;
-  bool ok;
-  if (row->kind == Kind::SignedArray) {
-    int32_t v = 0;
-    ok = pv::parseLong32(text, &v);
-    bits = (uint32_t)v;
-  } else {
-    ok = pv::parseULong32(text, &bits);
-  }
-  if (!ok) {
+  if (!parseBits32(row->kind == Kind::SignedArray, text, &bits)) {
     ERR_LOG("%s(), Cannot convert \"%s\" to %s array!\n", kToNative, text, row->convName);
     return false;
   }
@@ -100,12 +101,8 @@ void* convScalar(const TypeRow* row, const char* text) {
     double d = strtod(text, nullptr);
     ok = errno != ERANGE && !(isfinite(d) && fabs(d) > FLT_MAX);
     f = (float)d;
-  } else if (row->kind == Kind::Int) {
-    int32_t v = 0;
-    ok = pv::parseLong32(text, &v);
-    bits = (uint32_t)v;
   } else {
-    ok = pv::parseULong32(text, &bits);
+    ok = parseBits32(row->kind == Kind::Int, text, &bits);
   }
   if (!ok) {
     ERR_LOG("%s(), Cannot convert \"%s\" to %s!\n", kToNative, text, row->convName);
