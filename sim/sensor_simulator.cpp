@@ -39,20 +39,6 @@ std::string errnoText(const std::string& what) { return what + ": " + strerror(e
 
 }  // namespace
 
-// Replaces a plain file with `content` (the simulator's own files).
-bool writeWholeFile(const std::string& path, const std::string& content) {
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return false;
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = write(fd.get(), content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int64_t bootTimeNs() {
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
@@ -160,9 +146,8 @@ bool SensorSimulator::addDevice(const std::string& name, std::string* error) {
   for (const char* suffix : kAttributeSuffixes) {
     std::string file = std::string(info->prefix) + suffix;
     std::string content = strcmp(suffix, "active") == 0 ? device->divisorText : std::string();
-    if (!writeWholeFile(device->dir + file, content))
+    if (!state_->publish(*device, file, content))
       return fail(error, errnoText("cannot write " + device->dir + file));
-    device->known[file] = content;
   }
 
   fs::create_directories(root_ + "/dev", ec);
@@ -323,8 +308,7 @@ bool SensorSimulator::setDivisorText(const std::string& device, const std::strin
   DeviceState* d = state_->find(device);
   if (!d) return false;
   std::string file = std::string(d->info->prefix) + "active";
-  if (!writeWholeFile(d->dir + file, text)) return false;
-  d->known[file] = text;
+  if (!state_->publish(*d, file, text)) return false;
   d->divisorText = text;
   d->divisors = std::make_shared<const std::vector<int>>(parseDivisors(text));
   return true;

@@ -36,9 +36,16 @@ struct DeviceState {
   int watch = -1;
   std::string divisorText;
   std::shared_ptr<const std::vector<int>> divisors;
-  // Content the simulator last left in each attribute file: the divisor text in
-  // a fresh active file, else empty.
-  std::map<std::string, std::string> known;
+  // Each attribute name ("accactive") is a symbolic link to the newest of its
+  // generation files (".accactive.3") in the same directory. Once a write is
+  // taken, the link moves to a fresh generation, so the simulator never changes
+  // a file a writer may still be writing: no write is lost, and a writer that
+  // opened the previous generation is still seen in it.
+  struct AttributeFile {
+    uint64_t current = 0;
+    std::map<uint64_t, std::string> seen;  // live generations: content last read
+  };
+  std::map<std::string, AttributeFile> files;  // by attribute name
   std::map<int, SensorStream> streams;
   std::shared_ptr<ScaledSensorScene> scene;  // null: the table scene
   SensorRecordCounts counts;
@@ -70,8 +77,12 @@ struct SensorSimulator::State {
   bool writeMagLibInfo(const std::string& bytes);
   // One write() into the device FIFO, never blocking; false writes nothing.
   bool writeFifo(DeviceState& device, const void* data, size_t size);
-  // Records the write behind a close of `name` in the watched directory, if any.
-  std::optional<AttributeWrite> takeWrite(int watch, const std::string& name);
+  // Points the attribute at a fresh generation file holding `content` and
+  // removes generations older than the previous one.
+  bool publish(DeviceState& device, const std::string& name, const std::string& content);
+  // Records the write behind a close of generation file `file` in the watched
+  // directory, if any, and publishes a fresh generation after it.
+  std::optional<AttributeWrite> takeWrite(int watch, const std::string& file);
   // The driver's answer to a write: enable, pace, flush.
   void apply(DeviceState& device, const std::string& suffix, const std::string& bytes);
   // Nanoseconds until the next due record, or -1 when none is scheduled.
@@ -83,5 +94,12 @@ int64_t effectivePeriod(int64_t periodNs);
 
 // Replaces a plain file with `content` (the simulator's own files).
 bool writeWholeFile(const std::string& path, const std::string& content);
+// The whole content of a file; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+// The generation file of an attribute: ".accactive.3".
+std::string generationFile(const std::string& name, uint64_t generation);
+// Splits a generation file name into attribute name and generation; false for
+// any other name.
+bool parseGenerationFile(const std::string& file, std::string* name, uint64_t* generation);
 
 }  // namespace kv::sim

@@ -23,20 +23,6 @@ constexpr int64_t kShortestPeriodNs = 1000000;
 // then skips ahead.
 constexpr int kMaxCatchUp = 8;
 
-std::string readWholeFile(const std::string& path) {
-  std::string content;
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return content;
-  char buf[512];
-  for (;;) {
-    ssize_t n = read(fd.get(), buf, sizeof(buf));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    content.append(buf, static_cast<size_t>(n));
-  }
-  return content;
-}
-
 // The suffix of an attribute file of the device ("accbatch" -> "batch"), or null.
 const char* attributeSuffix(const SensorDevice& device, const std::string& name) {
   std::string prefix = device.prefix;
@@ -77,27 +63,30 @@ int64_t effectivePeriod(int64_t periodNs) {
 }
 
 std::optional<AttributeWrite> SensorSimulator::State::takeWrite(int watchId,
-                                                                const std::string& name) {
+                                                                const std::string& file) {
   auto it = byWatch.find(watchId);
   if (it == byWatch.end()) return std::nullopt;
   DeviceState& device = *it->second;
+  std::string name;
+  uint64_t generation = 0;
+  if (!parseGenerationFile(file, &name, &generation)) return std::nullopt;
   const char* suffix = attributeSuffix(*device.info, name);
-  if (!suffix) return std::nullopt;
-  std::string path = device.dir + name;
-  std::string content = readWholeFile(path);
-  std::string& known = device.known[name];
-  // Unchanged: a read-write open without a write (the divisor read), or a
-  // write already taken with an earlier close.
-  if (content == known) return std::nullopt;
-  AttributeWrite write{device.info->misc, name, recoverWrite(content, known)};
-  // The active attribute reads back the divisor, as the kernel's does, so a
-  // module opened again finds it; every write to it ends in a NUL, which
-  // separates the written bytes from the divisor text. The others are emptied.
-  const bool active = strcmp(suffix, "active") == 0;
-  if (active ? writeWholeFile(path, device.divisorText) : truncate(path.c_str(), 0) == 0)
-    known = active ? device.divisorText : std::string();
-  else
-    known = content;
+  auto known = device.files.find(name);
+  if (!suffix || known == device.files.end()) return std::nullopt;
+  auto seen = known->second.seen.find(generation);
+  if (seen == known->second.seen.end()) return std::nullopt;  // long replaced
+  std::string content = readWholeFile(device.dir + file);
+  // Unchanged: a read-write open without a write (the divisor read), the
+  // simulator's own creation of the file, or a write already taken.
+  if (content == seen->second) return std::nullopt;
+  // Writers write at offset 0 without truncating: every write to the active
+  // attribute ends in a NUL, which separates it from the divisor text behind.
+  AttributeWrite write{device.info->misc, name, recoverWrite(content, seen->second)};
+  seen->second = content;
+  // The kernel's active attribute reads back the divisor, so a module opened
+  // again finds it; the others start empty so that the next write is exact.
+  if (generation == known->second.current)
+    publish(device, name, strcmp(suffix, "active") == 0 ? device.divisorText : std::string());
   writes.push_back(write);
   apply(device, suffix, write.bytes);
   written.notify_all();

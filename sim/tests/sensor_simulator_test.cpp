@@ -81,7 +81,7 @@ TEST_F(SensorSimulatorTest, AddsEveryKernelDeviceWithItsAttributes) {
     std::string dir = handset_->root() + "/sys/class/sensor/" + misc + "/";
     for (const char* suffix : {"active", "delay", "batch", "flush", "cali"}) {
       std::string file = dir + prefix + suffix;
-      ASSERT_EQ(lstat(file.c_str(), &st), 0) << file;
+      ASSERT_EQ(stat(file.c_str(), &st), 0) << file;  // a link to the file it reads
       EXPECT_TRUE(S_ISREG(st.st_mode)) << file;
     }
     std::vector<int> divisors = kv::sim::parseDivisors(readFile(dir + prefix + "active"));
@@ -419,6 +419,45 @@ TEST_F(SensorSimulatorTest, TheActiveAttributeReadsBackTheDivisor) {
   std::vector<AttributeWrite> got = sim_->attributeWrites();
   ASSERT_EQ(got.size(), 3u) << "the simulator's own divisor writes are no attribute writes";
   EXPECT_EQ(got[2].bytes, withNul("0"));
+}
+
+// Writers that do not wait for the simulator: the last write always counts,
+// however the simulator's reading interleaves with them.
+TEST_F(SensorSimulatorTest, UnpacedWritesNeverLoseTheLastState) {
+  ASSERT_TRUE(sim_->addDevice("acc"));
+  writeAndWait("acc", "accbatch", padded("0,0,20000000,0", 128));
+  for (int round = 0; round < 20; ++round) {
+    const bool on = round % 2 == 0;
+    for (int i = 0; i < 50; ++i) writeAttribute("acc", "accactive", withNul(i % 2 ? "1" : "0"));
+    writeAttribute("acc", "accactive", withNul(on ? "1" : "0"));
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (sim_->isStreaming("acc", 0) != on && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(sim_->isStreaming("acc", 0), on) << "round " << round;
+    // Nothing later takes the state back: the last recorded write is the last one.
+    writeAndWait("acc", "accdelay", withNul("20000000"));
+    std::vector<AttributeWrite> got = sim_->attributeWrites();
+    auto last = std::find_if(got.rbegin(), got.rend(),
+                             [](const AttributeWrite& w) { return w.attribute == "accactive"; });
+    ASSERT_NE(last, got.rend());
+    EXPECT_EQ(last->bytes, withNul(on ? "1" : "0")) << "round " << round;
+  }
+}
+
+// A writer that opened the attribute before the simulator moved on to a fresh
+// file is still seen.
+TEST_F(SensorSimulatorTest, AWriterHoldingTheAttributeOpenIsStillSeen) {
+  ASSERT_TRUE(sim_->addDevice("acc"));
+  UniqueFd early(open(sim_->attributePath("acc", "accdelay").c_str(), O_RDWR));
+  ASSERT_TRUE(early.valid());
+  writeAndWait("acc", "accdelay", withNul("20000000"));
+  ASSERT_EQ(write(early.get(), "5000000", 8), 8);
+  early.reset();
+  ASSERT_TRUE(sim_->waitForWrites(2, kPatience));
+  std::vector<AttributeWrite> got = sim_->attributeWrites();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].bytes, withNul("5000000"));
+  EXPECT_EQ(readFile(sim_->attributePath("acc", "accdelay")), "");  // the fresh file
 }
 
 TEST_F(SensorSimulatorTest, TheListenerSeesEveryWrite) {

@@ -7,12 +7,13 @@
 //
 // One simulator thread follows the attribute directories with inotify and
 // emits the due data records. An attribute write is recorded when the writer
-// closes the file: the simulator reads the file, takes the written bytes and
-// empties the file so that the next write is seen exactly. Two writes to the
-// same attribute closer together than the simulator reacts (tens of
-// microseconds) can merge into one recorded write, and a write landing between
-// the simulator's read and its emptying of the file is lost; writers that wait
-// for each write (waitForWrites) see every write exactly.
+// closes the file. Each attribute is a symbolic link to a generation file the
+// simulator reads once written; it then points the link at a fresh file (empty,
+// or the divisor text for the active attribute), so every later write is seen
+// exactly and none is lost. Only two writes to one attribute closer together
+// than the simulator reacts (tens of microseconds) can merge into one recorded
+// write, the later; writers that wait for each write (waitForWrites) see every
+// write on its own.
 #pragma once
 
 #include <stdint.h>
