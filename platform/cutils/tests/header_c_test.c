@@ -3,6 +3,7 @@
 #include <cutils/native_handle.h>
 #include <cutils/properties.h>
 #include <cutils/sockets.h>
+#include <cutils/trace.h>
 
 _Static_assert(sizeof(native_handle_t) == 12, "native_handle_t header is three ints");
 _Static_assert(PROPERTY_VALUE_MAX == 92, "Android's value buffer size");

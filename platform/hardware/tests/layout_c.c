@@ -2,6 +2,7 @@
 #include "layout_c.h"
 
 #include <hardware/hardware.h>
+#include <hardware/power.h>
 #include <hardware/sensors.h>
 
 _Static_assert(sizeof(sensors_event_t) == 104, "sensors_event_t size");
