@@ -9,13 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-TEST(ParamVaultFuzzCorpus, EverySeedRuns) {
-  DIR* d = opendir(KV_PARAMVAULT_CORPUS);
+TEST(FuzzCorpus, EverySeedRuns) {
+  DIR* d = opendir(KV_FUZZ_CORPUS);
   ASSERT_NE(nullptr, d);
   int seeds = 0;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    std::ifstream in(std::string(KV_PARAMVAULT_CORPUS) + "/" + e->d_name, std::ios::binary);
+    std::ifstream in(std::string(KV_FUZZ_CORPUS) + "/" + e->d_name, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(0, LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
         << e->d_name;

@@ -19,6 +19,7 @@
 
 #include "power/power_request.h"
 #include "power/powerc.h"
+#include "handoff.h"
 #include "powerd_book.h"
 #include "powerd_wire.h"
 #include "unique_fd.h"
@@ -174,13 +175,16 @@ void PowerDaemon::State::serve(UniqueFd conn) {
   void* address = powerd_wire::commandType(wire) == powerd_wire::kCommandType
                       ? powerd_wire::firstAddress(wire)
                       : nullptr;
+  handoffAcquire(address);
   const PowerdFault mode = fault.load();
   switch (mode) {
     case PowerdFault::kCloseEarly:
       book.record(wire, address);
+      handoffRelease(address);
       return;
     case PowerdFault::kSilent:
       book.record(wire, address);
+      handoffRelease(address);
       held.push_back(std::move(conn));
       return;
     default:
@@ -209,6 +213,9 @@ void PowerDaemon::State::reply(int fd, const std::vector<uint8_t>& wire, void* a
       record = book.handle(wire, address);
       out = record ? message(kCommandType, kItemMemory, record) : message(kCommandType, 0, nullptr);
   }
+  // The request record is read; the reply record is the client's next.
+  handoffRelease(address);
+  if (record) handoffRelease(record);
   bool sent;
   if (mode == PowerdFault::kSplitHeader) {
     const size_t first = 3;

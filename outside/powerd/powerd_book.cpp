@@ -37,6 +37,7 @@ size_t payloadSize(int32_t type) {
 template <typename T>
 T as(const std::vector<uint8_t>& bytes) {
   T v{};
+  if (bytes.empty()) return v;
   memcpy(&v, bytes.data(), bytes.size() < sizeof v ? bytes.size() : sizeof v);
   return v;
 }

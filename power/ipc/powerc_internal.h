@@ -11,6 +11,27 @@ extern "C" {
 #define POWERC_TAG "powerc"
 #define POWERC_LOGD(...) ((void)__android_log_print(ANDROID_LOG_DEBUG, POWERC_TAG, __VA_ARGS__))
 
+/* Records pass between threads by address over the socket. The kernel orders
+ * the writes before the send against the reads after the receive, but the
+ * thread sanitizer cannot see that through a socket; under it the hand-over
+ * is announced. Nothing otherwise. */
+#if defined(__SANITIZE_THREAD__)
+#define POWERC_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define POWERC_TSAN 1
+#endif
+#endif
+#ifdef POWERC_TSAN
+void __tsan_acquire(void* addr);
+void __tsan_release(void* addr);
+#define POWERC_HANDOFF_RELEASE(p) __tsan_release(p)
+#define POWERC_HANDOFF_ACQUIRE(p) __tsan_acquire(p)
+#else
+#define POWERC_HANDOFF_RELEASE(p) ((void)(p))
+#define POWERC_HANDOFF_ACQUIRE(p) ((void)(p))
+#endif
+
 /* Time one exchange may wait for the daemon's reply. */
 #define POWERD_IPC_TIMEOUT_S 10
 

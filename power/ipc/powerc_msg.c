@@ -30,21 +30,28 @@ static int peer_is_this_process(int sock) {
 
 /* Sends the marshalled request and reads and decodes one reply; the reply
  * record's address on success. */
-static int exchange(int sock, PowerdSendJob* send_job, PowerdRecvJob* recv_job, void** reply) {
+static int exchange(int sock, void* request, PowerdSendJob* send_job, PowerdRecvJob* recv_job,
+                    void** reply) {
+  POWERC_HANDOFF_RELEASE(request);
   if (powerd_ipc_sendcmd(send_job, sock) != 0) {
     POWERC_LOGD("power_msg send failed errno %d, %s\n", errno, strerror(errno));
     return -1;
   }
   recv_job->done = 0;
-  if (powerd_ipc_recvcmd(recv_job, sock) != 0) {
+  const int received = powerd_ipc_recvcmd(recv_job, sock);
+  /* Whatever came back, the daemon has read the request by now (a daemon
+   * that answers late reads a record that is gone: the protocol's addresses
+   * cannot prevent that). */
+  POWERC_HANDOFF_ACQUIRE(request);
+  if (received != 0) {
     POWERC_LOGD("timeout:%d\n", POWERD_IPC_TIMEOUT_S);
     return -1;
   }
   PowerdCmd* answer = NULL;
   if (powerd_cmd_unmarshall(recv_job, &answer) != 0 || !answer) return -1;
-  /* The address is the peer's word: the peer check above keeps other
-   * processes out, but any code of this process that serves the name can
-   * still hand over an address that is not a malloc'ed reply record. */
+  /* The address is the peer's word: the peer check keeps other processes
+   * out, but any code of this process that serves the name can still hand
+   * over an address that is not a malloc'ed reply record. */
   void* record = answer->data;
   powerd_cmd_destory(answer);
   if (!record) {
@@ -52,6 +59,7 @@ static int exchange(int sock, PowerdSendJob* send_job, PowerdRecvJob* recv_job, 
     POWERC_LOGD("power_msg reply without a record\n");
     return -1;
   }
+  POWERC_HANDOFF_ACQUIRE(record);
   *reply = record;
   return 0;
 }
@@ -76,7 +84,7 @@ int power_msg(void* request, void** reply) {
     if (sock < 0) {
       POWERC_LOGD("Connect to %s failed.\n", POWERD_SOCKET_NAME);
     } else {
-      if (peer_is_this_process(sock)) result = exchange(sock, &send_job, &recv_job, reply);
+      if (peer_is_this_process(sock)) result = exchange(sock, request, &send_job, &recv_job, reply);
       close(sock);
     }
   }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "handoff.h"
 #include "power/power_request.h"
 #include "power/powerc.h"
 #include "powerd/power_daemon.h"
@@ -64,10 +65,12 @@ class DaemonTest : public ::testing::Test {
   template <typename Payload>
   Bytes call(int32_t type, Payload payload, size_t replyPayloadSize = 0) {
     PowerRequest request{type, &payload};
+    kv::outside::handoffRelease(&request);
     Bytes reply = exchange(requestFor(&request));
     PowerReply* record = replyRecord(reply);
     EXPECT_NE(record, nullptr);
     if (!record) return {};
+    kv::outside::handoffAcquire(record);
     EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 12), (Bytes{0, 0, 0, 1, 0, 0, 0, 12, 0, 1, 0, 8}));
     EXPECT_EQ(record->type, type);
     Bytes out;
