@@ -81,7 +81,7 @@ int powerd_ipc_recvcmd(PowerdRecvJob* job, int sock) {
     if (for_header) {
       dst = job->header + job->received;
       want = (size_t)(PS_IPC_COM_HEADER_LEN - job->received);
-    } else if (!job->content) {
+    } else if (!job->content || job->received >= PS_IPC_COM_HEADER_LEN + job->contentLength) {
       POWERC_LOGD("powerd_ipc_recvcmd should not happen\n");
       return -1;
     } else {
