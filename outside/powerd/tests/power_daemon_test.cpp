@@ -23,8 +23,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes requestFor(const void* record) {
   Bytes b{0, 0, 0, 1, 0, 0, 0, 12, 0, 1, 0, 8};
-  const auto* a = reinterpret_cast<const uint8_t*>(&record);
-  b.insert(b.end(), a, a + sizeof record);
+  b.resize(b.size() + sizeof record);
+  memcpy(b.data() + 12, &record, sizeof record);
   return b;
 }
 
