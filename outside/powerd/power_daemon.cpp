@@ -22,7 +22,7 @@
 #include "handoff.h"
 #include "powerd_book.h"
 #include "powerd_wire.h"
-#include "unique_fd.h"
+#include "kv/unique_fd.h"
 
 namespace kv::outside {
 namespace {

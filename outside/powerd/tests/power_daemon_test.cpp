@@ -37,7 +37,11 @@ Bytes exchange(const Bytes& request) {
   Bytes out;
   uint8_t buf[256];
   ssize_t n;
-  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) out.insert(out.end(), buf, buf + n);
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n));
+    memcpy(out.data() + at, buf, static_cast<size_t>(n));
+  }
   close(fd);
   return out;
 }

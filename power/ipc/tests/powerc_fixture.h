@@ -4,13 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kv/logcapture.h"
 #include "power/powerc.h"
 #include "powerc_internal.h"
 #include "sim/handset.h"
+
+// Appends raw bytes (resize and copy: GCC's -O3 bounds check misreads
+// vector::insert of a small range).
+inline void appendBytes(std::vector<uint8_t>& to, const void* data, size_t n) {
+  const size_t at = to.size();
+  to.resize(at + n);
+  if (n) memcpy(to.data() + at, data, n);
+}
 
 class PowercTest : public ::testing::Test {
  protected:

@@ -77,7 +77,7 @@ TEST_F(MsgTest, DaemonSeesTheRequestRecordAndItsPayload) {
   Bytes wire{0, 0, 0, 1, 0, 0, 0, 12, 0, 1, 0, 8};
   const void* address = &request;
   const auto* a = reinterpret_cast<const uint8_t*>(&address);
-  wire.insert(wire.end(), a, a + sizeof address);
+  appendBytes(wire, a, sizeof address);
   EXPECT_EQ(seen[0].wire, wire);
   EXPECT_EQ(seen[0].type, POWER_REQ_HINT);
   const auto* h = reinterpret_cast<const uint8_t*>(&hint);

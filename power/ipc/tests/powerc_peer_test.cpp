@@ -25,7 +25,7 @@ using PeerTest = PowercTest;
   if (conn < 0) _exit(1);
   std::vector<uint8_t> reply{0, 0, 0, 1, 0, 0, 0, 12, 0, 1, 0, 8};
   const auto* a = reinterpret_cast<const uint8_t*>(&address);
-  reply.insert(reply.end(), a, a + sizeof address);
+  appendBytes(reply, a, sizeof address);
   // The client may have hung up already; that is what it should do.
   (void)send(conn, reply.data(), reply.size(), MSG_NOSIGNAL);
   int got = 0;

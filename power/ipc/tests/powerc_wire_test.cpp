@@ -41,7 +41,7 @@ TEST_F(WireTest, RequestCarriesTheRecordAddressInOneMemoryItem) {
   int record = 0;
   Bytes want{0, 0, 0, 1, 0, 0, 0, 12, 0, 1, 0, 8};
   Bytes address = addressBytes(&record);
-  want.insert(want.end(), address.begin(), address.end());
+  appendBytes(want, address.data(), address.size());
   EXPECT_EQ(marshalled(&record), want);
 }
 
@@ -81,12 +81,12 @@ Bytes item(uint16_t type, const Bytes& value, int length = -1) {
   const uint16_t len = static_cast<uint16_t>(length < 0 ? value.size() : static_cast<size_t>(length));
   Bytes b{static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type), static_cast<uint8_t>(len >> 8),
           static_cast<uint8_t>(len)};
-  b.insert(b.end(), value.begin(), value.end());
+  appendBytes(b, value.data(), value.size());
   return b;
 }
 
 Bytes cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
+  appendBytes(a, b.data(), b.size());
   return a;
 }
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace kv::outside {
+namespace kv {
 
 class UniqueFd {
  public:
@@ -31,4 +31,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace kv::outside
+}  // namespace kv
