@@ -2,6 +2,7 @@
 // items and pletoh32.
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "powerc_fixture.h"
@@ -85,9 +86,11 @@ Bytes item(uint16_t type, const Bytes& value, int length = -1) {
   return b;
 }
 
-Bytes cat(Bytes a, const Bytes& b) {
-  appendBytes(a, b.data(), b.size());
-  return a;
+Bytes cat(const Bytes& a, const Bytes& b) {
+  Bytes out(a.size() + b.size());
+  std::copy(a.begin(), a.end(), out.begin());
+  std::copy(b.begin(), b.end(), out.begin() + static_cast<long>(a.size()));
+  return out;
 }
 
 TEST_F(WireTest, UnmarshallWalksTheReplyItems) {
