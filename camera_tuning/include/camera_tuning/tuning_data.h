@@ -30,7 +30,10 @@ extern const uint8_t kv_tuning_feature_image[kFeatureImageSize];  // kind 10
 // order) and the AWB records.
 extern const uint8_t kv_tuning_ae[CAM_SCENARIO_NUM][sizeof(AE_NVRAM_T)];
 extern const AWB_NVRAM_T kv_tuning_awb[CAM_SCENARIO_NUM];
-// The further 3A parameters, stored at offset 76476 of the 3A record.
+// The further 3A parameters, stored at offset 76476 of the 3A record. They
+// begin with the white-balance gain triples: word 0 is the triple count N
+// (1 … 64), words 1 … 3N are N triples {red, 512, blue} (red and blue within
+// 256 … 4096), from warm to cold light; the words after them are opaque.
 extern const uint8_t kv_tuning_3a_params[sizeof(CAMERA_3A_RECORD_T::params)];
 
 // The exposure tables: the map, the fifty slot headers, the distinct row
