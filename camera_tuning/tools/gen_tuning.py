@@ -189,6 +189,19 @@ def isp_image(seed, sensor_id):
     used_words = ISP_USED // 4
     noise = noise16(seed, "isp", used_words + 4096)
     rng = Rng(seed, "isp")
+    # A handful of gamma (1/1.8 … 1/2.6) and S-shaped tone curves, reused by
+    # the blocks that carry them.
+    gammas, tones = [], []
+    for _ in range(8):
+        g = rng.real(1.8, 2.6)
+        curve = [round(4095 * (i / 1023.0) ** (1.0 / g)) for i in range(1024)]
+        gammas.append([curve[i] | curve[i + 1] << 16 for i in range(0, 1024, 2)])
+        k = rng.real(4.0, 9.0)
+        lo = 1.0 / (1.0 + math.exp(k / 2))
+        span = 1.0 / (1.0 + math.exp(-k / 2)) - lo
+        curve = [1 + round(4094 * ((1.0 / (1.0 + math.exp(-k * (i / 511.0 - 0.5)))) - lo) / span)
+                 for i in range(512)]
+        tones.append([curve[i] | curve[i + 1] << 16 for i in range(0, 512, 2)])
     out = [1, sensor_id]
     n = 0
     block = 0
@@ -198,9 +211,7 @@ def isp_image(seed, sensor_id):
             out.extend(1 + noise[n + i] % 4095 for i in range(256))
             n += 256
         elif kind == 1:  # gamma curve, 1024 entries of 12 bits, two per word
-            g = rng.real(1.8, 2.6)
-            curve = [round(4095 * (i / 1023.0) ** (1.0 / g)) for i in range(1024)]
-            out.extend(curve[i] | curve[i + 1] << 16 for i in range(0, 1024, 2))
+            out.extend(gammas[rng.int(0, len(gammas) - 1)])
         elif kind == 2:  # colour matrix, rows summing to 256, and its limits
             for _ in range(3):
                 a, b = rng.int(-90, -10), rng.int(-60, -5)
@@ -211,12 +222,7 @@ def isp_image(seed, sensor_id):
             out.extend(base + slope * i + noise[n + i] % 8 for i in range(128))
             n += 128
         else:            # tone curve, 512 entries of 12 bits, two per word
-            k = rng.real(4.0, 9.0)
-            lo = 1.0 / (1.0 + math.exp(k / 2))
-            span = 1.0 / (1.0 + math.exp(-k / 2)) - lo
-            curve = [1 + round(4094 * ((1.0 / (1.0 + math.exp(-k * (i / 511.0 - 0.5)))) - lo) / span)
-                     for i in range(512)]
-            out.extend(curve[i] | curve[i + 1] << 16 for i in range(0, 512, 2))
+            out.extend(tones[rng.int(0, len(tones) - 1)])
         if n > len(noise) - 4096:
             n = 0
         block += 1
@@ -258,7 +264,7 @@ def lens_image(seed, first_word):
     table = []
     for curve in range(2):
         bend = rng.real(1.2, 2.0)
-        table.extend(round(inf + (macro - inf) * (i / 511.0) ** bend) + curve for i in range(512))
+        table.extend(inf + i // 4 + round((macro - inf) * (i / 511.0) ** bend) + curve for i in range(512))
     calib = [rng.int(1, 1023) for _ in range(60)]
     words = [first_word, 2, 20, 2000] + steps + table + calib
     data = le_words(words)
