@@ -165,10 +165,10 @@ def words_of(data, signed=True):
     return arr
 
 
-def parse_ids(spec):
+def parse_ids(text):
     """'0-12,14,16-20' -> [0, 1, …, 12, 14, 16, …, 20]."""
     out = []
-    for part in str(spec).split(","):
+    for part in str(text).split(","):
         part = part.strip()
         if not part:
             continue
@@ -423,8 +423,8 @@ def exposure_tables(desc):
         if len(h) != 10:
             raise DataError("table %d: six header words expected" % h[0])
     table_map = []
-    for k, spec in enumerate(desc["map"]):
-        ids = parse_ids(spec)
+    for k, row in enumerate(desc["map"]):
+        ids = parse_ids(row)
         if len(ids) != 10:
             raise DataError("map row %d: %d table IDs, not 10" % (k + 1, len(ids)))
         table_map.extend([k + 1, 0] + ids)
