@@ -6,8 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Data kinds a caller asks for.
-enum CAMERA_DATA_TYPE_ENUM {
+// Data kinds a caller asks for. The kind arrives from the caller as a plain
+// int, so every int is a value of the type (and is range-checked on use).
+enum CAMERA_DATA_TYPE_ENUM : int {
   CAMERA_DATA_ISP_IMAGE = 0,         // kind-0 record
   CAMERA_DATA_3A_RECORD = 1,         // CAMERA_3A_RECORD_T
   CAMERA_DATA_SHADING_IMAGE = 2,     // kind-2 record

@@ -1,0 +1,45 @@
+# cmake -DNM=<nm> -DLIBRARY=<.so> -DSENSOR=<sensor name> -DFLICKER=<0|1> -P check_exports.cmake
+# Fails unless the library's defined dynamic symbols are exactly its exports:
+# getDefaultDataFunc, getFlickerParaFunc (when FLICKER is 1) and the fourteen
+# per-scenario accessors.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}: ${err}")
+endif()
+
+set(found "")
+string(REPLACE "\n" ";" lines "${out}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] +([^ ]+)$")
+    list(APPEND found "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+set(expected getDefaultDataFunc)
+if(FLICKER)
+  list(APPEND expected getFlickerParaFunc)
+endif()
+foreach(n RANGE 0 6)
+  foreach(kind AE AWB)
+    set(name "get${kind}NVRAM_${SENSOR}")
+    string(LENGTH "${name}" len)
+    set(record "${kind}_NVRAM_T")
+    string(LENGTH "${record}" rlen)
+    list(APPEND expected "_Z${len}${name}IL14CAM_SCENARIO_T${n}EERK${rlen}${record}v")
+  endforeach()
+endforeach()
+
+list(SORT found)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  set(extra ${found})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  if(found)
+    list(REMOVE_ITEM missing ${found})
+  endif()
+  message(FATAL_ERROR "${LIBRARY}: exports differ\n  unexpected: ${extra}\n  missing: ${missing}")
+endif()
+list(LENGTH found count)
+message(STATUS "${LIBRARY}: ${count} exports as expected")
