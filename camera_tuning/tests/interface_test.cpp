@@ -132,7 +132,10 @@ TEST_P(TuningLibraryTest, FlickerExportAsTheTableSays) {
 }
 
 TEST_P(TuningLibraryTest, FlickerDomainOfTwentyPairs) {
-  if (!row().flicker) GTEST_SKIP() << row().library << " offers no flicker parameters";
+  if (!row().flicker) {
+    EXPECT_EQ(nullptr, lib_->flickerParaFunc) << row().library << " offers no flicker parameters";
+    return;
+  }
   auto fn = lib_->flickerPara();
   kv::LogCapture log;
   for (int mode = 0; mode < 10; mode++) {
@@ -169,7 +172,10 @@ TEST_P(TuningLibraryTest, FlickerDomainOfTwentyPairs) {
 }
 
 TEST_P(TuningLibraryTest, FlickerPairsOutsideTheDomainFailUntouched) {
-  if (!row().flicker) GTEST_SKIP() << row().library << " offers no flicker parameters";
+  if (!row().flicker) {
+    EXPECT_EQ(nullptr, lib_->flickerParaFunc) << row().library << " offers no flicker parameters";
+    return;
+  }
   auto fn = lib_->flickerPara();
   const int pairs[][2] = {{10, 1}, {-1, 1}, {0, 0}, {0, 3},  {10, 2},
                           {-1, 2}, {9, 0},  {9, 3}, {0, -1}, {1000, 1}};
