@@ -1,0 +1,3 @@
+#include "camtune.h"
+
+int main(int argc, char** argv) { return camtune::runCommandLine(argc, argv); }
