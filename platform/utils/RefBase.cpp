@@ -11,11 +11,9 @@
 
 #include <log/log.h>
 
-namespace android {
+#include "RefBaseCounts.h"
 
-namespace {
-constexpr int32_t INITIAL_STRONG_VALUE = 1 << 28;
-}
+namespace android {
 
 class RefBase::weakref_impl : public RefBase::weakref_type {
  public:
@@ -177,9 +175,12 @@ bool RefBase::weakref_type::attemptIncStrong(const void* id) {
   }
 
   // Only the thread that moved the count off its initial value removes the
-  // offset; others may be incrementing at the same time.
-  if (curCount == INITIAL_STRONG_VALUE)
+  // offset (others may be incrementing at the same time) and, as incStrong
+  // does, tells the object that it has its first strong reference.
+  if (curCount == INITIAL_STRONG_VALUE) {
     impl->mStrong.fetch_sub(INITIAL_STRONG_VALUE, std::memory_order_relaxed);
+    impl->mBase->onFirstRef();
+  }
   return true;
 }
 

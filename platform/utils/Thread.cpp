@@ -1,5 +1,6 @@
 // android::Thread on pthreads: a detached thread that owns a strong reference
-// to its object while it is inside readyToRun/threadLoop.
+// to its object while it is inside readyToRun/threadLoop. A run() on an object
+// without a strong reference yet is kept until onFirstRef.
 #define LOG_TAG "libutils.threads"
 
 #include <utils/Thread.h>
@@ -15,6 +16,8 @@
 
 #include <log/log.h>
 
+#include "RefBaseCounts.h"
+
 namespace android {
 
 // What the new thread needs before it can touch the object.
@@ -22,6 +25,7 @@ struct Thread::StartInfo {
   Thread* self;
   char name[16];  // the kernel keeps 15 characters of a thread name
   int32_t priority;
+  size_t stack;
 };
 
 Thread::Thread(bool /*canCallJava*/)
@@ -44,7 +48,6 @@ status_t Thread::run(const char* name, int32_t priority, size_t stack) {
   mStatus = NO_ERROR;
   mExitPending = false;
   mTid = -1;
-  mHoldSelf = this;
   mRunning = true;
 
   std::unique_ptr<StartInfo> info(new StartInfo());
@@ -54,25 +57,54 @@ status_t Thread::run(const char* name, int32_t priority, size_t stack) {
   memcpy(info->name, name, len);
   info->name[len] = '\0';
   info->priority = priority;
+  info->stack = stack;
 
+  // Read under mLock: a first strong reference taken meanwhile on another
+  // thread calls onFirstRef, which waits for mLock and then sees the record.
+  if (getStrongCount() == INITIAL_STRONG_VALUE) {
+    mPendingStart = std::move(info);
+    return NO_ERROR;
+  }
+  return startLocked(std::move(info), &dropAfterUnlock);
+}
+
+void Thread::onFirstRef() {
+  sp<Thread> dropAfterUnlock;
+  Mutex::Autolock _l(mLock);
+  if (mPendingStart) startLocked(std::move(mPendingStart), &dropAfterUnlock);
+}
+
+status_t Thread::startLocked(std::unique_ptr<StartInfo> info, sp<Thread>* dropAfterUnlock) {
+  mHoldSelf = this;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  if (stack != 0) pthread_attr_setstacksize(&attr, std::max(stack, size_t(PTHREAD_STACK_MIN)));
+  if (info->stack != 0)
+    pthread_attr_setstacksize(&attr, std::max(info->stack, size_t(PTHREAD_STACK_MIN)));
   pthread_t thread;
   int err = pthread_create(&thread, &attr, threadEntry, info.get());
   pthread_attr_destroy(&attr);
   if (err != 0) {
-    ALOGE("Thread %p: cannot start thread \"%s\" (priority %d): %s", this, name,
-          static_cast<int>(priority), strerror(err));
+    ALOGE("Thread %p: cannot start thread \"%s\" (priority %d): %s", this, info->name,
+          static_cast<int>(info->priority), strerror(err));
     mStatus = UNKNOWN_ERROR;
     mRunning = false;
-    dropAfterUnlock = std::move(mHoldSelf);
+    *dropAfterUnlock = std::move(mHoldSelf);
+    mStateChanged.broadcast();
     return UNKNOWN_ERROR;
   }
   info.release();  // the new thread owns it now
   // NO_ERROR only says that the thread started; readyToRun may still fail.
   return NO_ERROR;
+}
+
+bool Thread::cancelPendingStartLocked() {
+  if (!mPendingStart) return false;
+  mPendingStart.reset();
+  mRunning = false;
+  mExitPending = true;
+  mStateChanged.broadcast();
+  return true;
 }
 
 void* Thread::threadEntry(void* arg) {
@@ -135,7 +167,7 @@ void Thread::runLoop(sp<Thread> strong) {
 
 void Thread::requestExit() {
   Mutex::Autolock _l(mLock);
-  mExitPending = true;
+  if (!cancelPendingStartLocked()) mExitPending = true;
 }
 
 status_t Thread::waitForExit(bool requestExit) {
@@ -144,7 +176,7 @@ status_t Thread::waitForExit(bool requestExit) {
     ALOGW("Thread %p: waiting for its own exit on its own thread would deadlock", this);
     return WOULD_BLOCK;
   }
-  if (requestExit) mExitPending = true;
+  if (requestExit && !cancelPendingStartLocked()) mExitPending = true;
   while (mRunning) mStateChanged.wait(mLock);
   // The request is answered; the object may be run() again.
   if (requestExit) mExitPending = false;
@@ -162,8 +194,9 @@ bool Thread::isRunning() const {
 
 pid_t Thread::getTid() const {
   Mutex::Autolock _l(mLock);
-  // A thread just started publishes its id first thing; wait for it.
-  while (mRunning && mTid == -1) mStateChanged.wait(mLock);
+  // A thread just started publishes its id first thing; wait for it. A
+  // pending start has no thread yet.
+  while (mRunning && !mPendingStart && mTid == -1) mStateChanged.wait(mLock);
   return mRunning ? mTid : -1;
 }
 

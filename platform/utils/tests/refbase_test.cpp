@@ -106,6 +106,19 @@ TEST_F(RefBaseTest, WeakReferenceAloneDoesNotDestroyAnObjectNeverHeldStrongly) {
   EXPECT_EQ(ev.destroyed, 1);
 }
 
+TEST_F(RefBaseTest, PromotingAnObjectNeverHeldStronglyIsItsFirstReference) {
+  Probe* raw = new Probe(&ev);
+  wp<Probe> w(raw);
+  sp<Probe> p = w.promote();
+  ASSERT_EQ(p.get(), raw);
+  EXPECT_EQ(ev.firstRefs, 1);
+  sp<Probe> again = w.promote();
+  EXPECT_EQ(ev.firstRefs, 1);
+  p.clear();
+  again.clear();
+  EXPECT_EQ(ev.destroyed, 1);
+}
+
 TEST_F(RefBaseTest, DeletingAnObjectNeverHeldStronglyDisarmsItsWeakReferences) {
   Probe* raw = new Probe(&ev);
   wp<Probe> w(raw);

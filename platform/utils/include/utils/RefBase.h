@@ -63,7 +63,8 @@ class RefBase {
 
   enum { FIRST_INC_STRONG = 0x0001 };
 
-  // Called when the first strong reference is taken.
+  // Called when the first strong reference is taken, by incStrong or by
+  // promoting a wp. A subclass that overrides it calls its base's version.
   virtual void onFirstRef();
   // Called when the last strong reference goes, before destruction.
   virtual void onLastStrongRef(const void* id);
