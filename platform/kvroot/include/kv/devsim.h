@@ -4,7 +4,12 @@
  * a simulator registered for the path answers instead: in-process through
  * kv_dev_register, or from a plugin library named in KV_DEVSIM_PLUGINS
  * (colon-separated paths; each plugin's exported `kv_devsim_init` is called once,
- * before the first open). A path with no simulator is opened for real. */
+ * before the first open). A path with no simulator is opened for real.
+ *
+ * A simulated descriptor is a real descriptor of its own file, so its number is
+ * unique and it can be polled like a device without a poll operation. One
+ * closed with close() instead of kv_dev_close is recognised when its number is
+ * reused: the new descriptor is treated as the file it is. */
 #ifndef KV_DEVSIM_H
 #define KV_DEVSIM_H
 
@@ -24,7 +29,8 @@ int kv_dev_close(int fd);
  * number whose type and ordinal are not listed fails with ENOTTY, one that is
  * listed with another direction or record size fails with EINVAL, as a kernel
  * driver rejects them; only matching numbers reach `ioctl`. Callbacks return 0
- * or more for success and a negative errno for failure. */
+ * or more for success and a negative errno for failure. Callbacks may run on
+ * any thread, several at a time; the seam holds no lock while calling one. */
 typedef struct kv_dev_ops {
   const unsigned long* requests;
   size_t request_count;
@@ -33,13 +39,27 @@ typedef struct kv_dev_ops {
   int (*ioctl)(void* state, unsigned long request, void* arg);
   /* Returns the mapping or NULL with *error set; NULL callback: ENODEV. */
   void* (*mmap)(void* state, size_t length, int prot, int flags, off_t offset, int* error);
+  /* Releases the state of one open, exactly once: when the last call on a
+   * closed descriptor returns, or in kv_dev_unregister. */
   void (*close)(void* state);
+  /* Optional. Releases every call blocked in `ioctl`; called by
+   * kv_dev_unregister after the path is removed. Blocked calls should then
+   * return promptly (e.g. -EINTR), and so should calls that reach `ioctl`
+   * after it: one may be on its way in while `wake` runs. */
+  void (*wake)(void* cookie);
 } kv_dev_ops;
 
-/* Registers (or replaces) the simulator of a handset path. ops must outlive the
- * registration. Returns 0, or -1 with errno EINVAL. */
+/* Registers the simulator of a handset path; replacing one retires the old
+ * registration as kv_dev_unregister does. ops must outlive the registration.
+ * Returns 0, or -1 with errno EINVAL. */
 int kv_dev_register(const char* path, const kv_dev_ops* ops, void* cookie);
-/* Removes it; descriptors already open keep working until closed. */
+/* Removes the simulator of a path: removes the path (later opens reach the real
+ * path), detaches every open file of the device (later ioctl and mmap on it
+ * fail with ENODEV, close only closes the descriptor), calls `wake`, waits
+ * until no call of the device is in flight and calls `close` for every open
+ * file whose state is still held. Once it returns, no callback of the
+ * simulator is called again. Must not be called from a callback of the same
+ * device. Returns 0, or -1 with errno EINVAL or ENOENT. */
 int kv_dev_unregister(const char* path);
 
 #ifdef __cplusplus
