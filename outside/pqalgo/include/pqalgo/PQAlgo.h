@@ -8,6 +8,10 @@
 
 #include "pq/ddp_drv.h"
 
+// Everything declared here is the library's interface and is exported; the
+// rest of the library is built with hidden visibility.
+#pragma GCC visibility push(default)
+
 // A complete colour register set: one row of each block of the colour index
 // table plus the colour-correction coefficients (148 words).
 struct ColorRegisters {
@@ -96,6 +100,7 @@ class TPQTransitionProcess {
   int mBrightToDarkStep;
   int mDarkToBrightStep;
   int mStepsDone;
+  int mSteps;  // steps of the transition in progress
   int* mBrightToDark;
   int* mDarkToBright;
   bool mHaveCurrent;
@@ -169,3 +174,5 @@ class CPQDCFW {
   ADLInitReg mCurveReg;
 };
 static_assert(offsetof(CPQDCFW, curveReg) == 8, "CPQDCFW: second address at byte 8");
+
+#pragma GCC visibility pop
