@@ -1,6 +1,7 @@
 // liblog for the host: lines in logcat's "threadtime" layout on stderr, or
 // appended to the file named by KV_LOG_FILE, plus an in-process capture for tests.
 #include <android/log.h>
+#include <cutils/properties.h>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -29,12 +30,18 @@ char priorityLetter(int prio) {
   return (prio >= 0 && prio <= ANDROID_LOG_SILENT) ? letters[prio] : '?';
 }
 
+// The priority a level letter names (V, D, I, W, E, F, S in either case); 0 for none.
+int priorityOfLetter(char c) {
+  for (int p = ANDROID_LOG_VERBOSE; p <= ANDROID_LOG_SILENT; ++p)
+    if (priorityLetter(p) == (c & ~0x20)) return p;
+  return 0;
+}
+
 int minPriority() {
   const char* level = getenv("KV_LOG_LEVEL");
   if (!level || !*level) return ANDROID_LOG_VERBOSE;
-  for (int p = ANDROID_LOG_VERBOSE; p <= ANDROID_LOG_SILENT; ++p)
-    if (priorityLetter(p) == (level[0] & ~0x20)) return p;
-  return ANDROID_LOG_VERBOSE;
+  int p = priorityOfLetter(level[0]);
+  return p ? p : ANDROID_LOG_VERBOSE;
 }
 
 // Destination descriptor: the KV_LOG_FILE file (opened once per path) or stderr.
@@ -93,6 +100,19 @@ extern "C" int __android_log_write(int prio, const char* tag, const char* text) 
   if (gCapturing) gCaptured->push_back({prio, tag, text});
   if (prio >= minPriority() && prio < ANDROID_LOG_SILENT) emit(prio, tag, text);
   return 1;
+}
+
+extern "C" int __android_log_is_loggable(int prio, const char* tag, int default_prio) {
+  int lowest = 0;
+  char value[PROPERTY_VALUE_MAX];
+  if (tag && *tag) {
+    std::string name = std::string("log.tag.") + tag;
+    if (name.size() <= KV_PROPERTY_NAME_LIMIT && property_get(name.c_str(), value, "") > 0)
+      lowest = priorityOfLetter(value[0]);
+  }
+  if (!lowest && property_get("log.tag", value, "") > 0) lowest = priorityOfLetter(value[0]);
+  if (!lowest) lowest = default_prio;
+  return prio >= lowest && prio < ANDROID_LOG_SILENT;
 }
 
 extern "C" int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap) {

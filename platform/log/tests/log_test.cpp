@@ -12,6 +12,9 @@
 #include <string>
 
 #include "kv/logcapture.h"
+#include "sim/handset.h"
+#include <cutils/properties.h>
+#include <android/log.h>
 
 namespace {
 
@@ -96,6 +99,39 @@ TEST(LogCapture, NullTagAndTextAreEmpty) {
 
 TEST(LogAssert, AbortsWithFatalLine) {
   EXPECT_DEATH(LOG_ALWAYS_FATAL_IF(1 + 1 == 2, "bad state %d", 7), "bad state 7");
+}
+
+}  // namespace
+
+namespace {
+
+// Per-tag levels from the handset's properties, else the caller's default.
+TEST(LogLoggable, TagPropertyThenGlobalPropertyThenDefault) {
+  auto handset = kv::sim::Handset::createBare();
+  ASSERT_NE(handset, nullptr);
+  struct Case {
+    const char* tagLevel;     // "log.tag.PQ", or null
+    const char* globalLevel;  // "log.tag", or null
+    int prio;
+    int defaultPrio;
+    bool loggable;
+  } cases[] = {
+      {nullptr, nullptr, ANDROID_LOG_VERBOSE, ANDROID_LOG_DEBUG, false},
+      {nullptr, nullptr, ANDROID_LOG_DEBUG, ANDROID_LOG_DEBUG, true},
+      {"V", nullptr, ANDROID_LOG_VERBOSE, ANDROID_LOG_DEBUG, true},
+      {"I", nullptr, ANDROID_LOG_DEBUG, ANDROID_LOG_VERBOSE, false},
+      {"s", nullptr, ANDROID_LOG_ERROR, ANDROID_LOG_DEBUG, false},
+      {nullptr, "W", ANDROID_LOG_INFO, ANDROID_LOG_VERBOSE, false},
+      {"D", "W", ANDROID_LOG_DEBUG, ANDROID_LOG_VERBOSE, true},
+      {"x", nullptr, ANDROID_LOG_DEBUG, ANDROID_LOG_INFO, false},  // no letter: the default
+  };
+  for (const Case& c : cases) {
+    property_set("log.tag.PQ", c.tagLevel ? c.tagLevel : "");
+    property_set("log.tag", c.globalLevel ? c.globalLevel : "");
+    EXPECT_EQ(c.loggable, __android_log_is_loggable(c.prio, "PQ", c.defaultPrio) != 0)
+        << (c.tagLevel ? c.tagLevel : "-") << "/" << (c.globalLevel ? c.globalLevel : "-") << " prio "
+        << c.prio;
+  }
 }
 
 }  // namespace

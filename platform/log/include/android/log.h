@@ -25,6 +25,10 @@ int __android_log_print(int prio, const char* tag, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap)
     __attribute__((format(printf, 3, 0)));
+/* Whether a message of priority prio with this tag is logged: the property
+ * "log.tag.<tag>" (else "log.tag") names the lowest priority by its letter
+ * (V, D, I, W, E, F, S); without one, default_prio is the lowest. */
+int __android_log_is_loggable(int prio, const char* tag, int default_prio);
 void __android_log_assert(const char* cond, const char* tag, const char* fmt, ...)
     __attribute__((noreturn, format(printf, 3, 4)));
 
