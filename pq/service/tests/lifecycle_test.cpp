@@ -3,6 +3,7 @@
 #include <hidl/ServiceManagementTesting.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "pq_fixture.h"
 
@@ -41,6 +42,34 @@ TEST_F(PQService, StartsInThePersistedPictureMode) {
   EXPECT_EQ(1u, log_.count("[PQ_SERVICE] DISP PQ init start..."));
   // The shp level is read and written back in modes 0 and 1.
   EXPECT_EQ("2", property("persist.vendor.sys.pq.shp.idx"));
+}
+
+// A customisation library without its tables: every table falls back, the
+// colour index table is not sent, frames still run.
+TEST_F(PQService, ACustomisationLibraryWithoutItsTablesFallsBack) {
+  std::string installed = handset_->hostPath("/vendor/" KV_LIBDIR "/libpqcustom.so");
+  std::filesystem::copy_file(KV_PQCUSTOM_NOSYMBOLS, installed, std::filesystem::copy_options::overwrite_existing);
+  startService();
+  ASSERT_TRUE(waitForLog("[PQ_SERVICE] pqindex is not found in libpqcustom.so"));
+  for (const char* line : {"[PQ_SERVICE] pqparam_mapping is not found in libpqcustom.so\n",
+                           "[PQ_SERVICE] pqparam_table is not found in libpqcustom.so\n",
+                           "[PQ_SERVICE] pqindex is not found in libpqcustom.so\n",
+                           "[PQ_SERVICE] cust_gamma is not found in libpqcustom.so\n"}) {
+    EXPECT_TRUE(log_.contains(ANDROID_LOG_DEBUG, kTag, line)) << line;
+  }
+  EXPECT_EQ(0u, log_.count("DISP PQ init start"));
+  EXPECT_FALSE(display_->state().haveColorIndex);
+  // The built-in table answers; the colour index table is all zero.
+  pq_->getColorIndex(4, 0, [](Result r, const dispPQIndexParams& p) {
+    EXPECT_EQ(Result::OK, r);
+    EXPECT_EQ(3u, p.shpGain);  // built-in entry 1
+  });
+  DISPLAY_COLOR_REG_T regs = display_->state().colorRegisters;
+  EXPECT_EQ(0u, regs.GLOBAL_SAT);
+  // The all-zero coefficient table is replaced by the identity.
+  ASSERT_TRUE(display_->waitForCount(DISP_IOCTL_SET_CCORR_COEF, 1, 20s));
+  EXPECT_TRUE(log_.contains(ANDROID_LOG_DEBUG, kTag, "ccorr coef all zero, prot on"));
+  EXPECT_EQ(1024u, display_->state().ccorr.coef[1][1]);
 }
 
 TEST_F(PQService, UserModeAtStartLogsItsScaledParameters) {

@@ -1,0 +1,277 @@
+// The command table of pqctl and what each command prints.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "pq/ddp_drv.h"
+#include "pqctl.h"
+
+using vendor::korvalen::hardware::pq::V2_0::dispPQIndexParams;
+using vendor::korvalen::hardware::pq::V2_0::dispPQWinParams;
+using vendor::korvalen::hardware::pq::V2_0::PQFeatureID;
+using vendor::korvalen::hardware::pq::V2_0::Result;
+
+namespace pqctl {
+
+namespace {
+
+const char* resultName(Result r) {
+  switch (r) {
+    case Result::OK: return "OK";
+    case Result::NOT_SUPPORTED: return "NOT_SUPPORTED";
+    case Result::INVALID_ARGUMENTS: return "INVALID_ARGUMENTS";
+    case Result::ACCESS_FAILED: return "ACCESS_FAILED";
+    case Result::UNAVAILABLE: return "UNAVAILABLE";
+  }
+  return "?";
+}
+
+bool number(const std::string& text, int32_t* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = strtol(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool numbers(const std::vector<std::string>& args, int32_t* out) {
+  for (size_t i = 0; i < args.size(); i++) {
+    if (!number(args[i], &out[i])) return false;
+  }
+  return true;
+}
+
+// Feature switches by number or name.
+const char* const kFeatures[] = {"display-color", "content-color", "content-color-video", "sharpness",
+                                 "dynamic-contrast", "dynamic-sharpness", "display-ccorr", "display-gamma",
+                                 "over-drive", "iso-sharpness", "ultra-resolution", "video-hdr"};
+constexpr int kFeatureCount = sizeof kFeatures / sizeof kFeatures[0];
+
+bool feature(const std::string& text, int32_t* id) {
+  for (int i = 0; i < kFeatureCount; i++) {
+    if (text == kFeatures[i]) {
+      *id = i;
+      return true;
+    }
+  }
+  return number(text, id);
+}
+
+std::string featureName(int32_t id) {
+  return id >= 0 && id < kFeatureCount ? kFeatures[id] : "feature " + std::to_string(id);
+}
+
+void printIndex(const char* what, Result r, const dispPQIndexParams& p) {
+  printf("  %s = %s: shp %u sat %u lumaY %u hue [%u %u %u %u] sat [%u %u %u %u] contrast %u bright %u ccorr %u\n",
+         what, resultName(r), p.shpGain, p.satGain, p.partialY, p.hueAdj[0], p.hueAdj[1], p.hueAdj[2],
+         p.hueAdj[3], p.satAdj[0], p.satAdj[1], p.satAdj[2], p.satAdj[3], p.contrast, p.brightness,
+         p.ccorrIndex);
+}
+
+bool mode(Session& s, const std::vector<std::string>& a) {
+  int32_t v[2] = {0, 0};
+  if (!numbers(a, v)) return false;
+  printf("  setPQMode(%d, %d) = %s\n", v[0], v[1], resultName(s.pq->setPQMode(v[0], v[1])));
+  return true;
+}
+
+bool scenario(Session& s, const std::vector<std::string>& a) {
+  int32_t v[2] = {0, 0};
+  if (!numbers(a, v)) return false;
+  printf("  setDISPScenario(%d, %d) = %s\n", v[0], v[1], resultName(s.pq->setDISPScenario(v[0], v[1])));
+  return true;
+}
+
+bool index(Session& s, const std::vector<std::string>& a) {
+  // index INDEX LEVEL [SCENARIO [COPY]]
+  int32_t v[4] = {0, 0, 2, 0};
+  if (!numbers(a, v)) return false;
+  Result r = s.pq->setPQIndex(v[1], v[2], v[3], v[0], 0);
+  printf("  setPQIndex(level %d, scenario %d, copy %d, index %d) = %s\n", v[1], v[2], v[3], v[0],
+         resultName(r));
+  return true;
+}
+
+bool getIndex(Session& s, const std::vector<std::string>& a) {
+  int32_t scenario = 2;
+  if (!a.empty() && !number(a[0], &scenario)) return false;
+  s.pq->getColorIndex(scenario, 0, [](Result r, const dispPQIndexParams& p) { printIndex("colour index", r, p); });
+  s.pq->getMappedColorIndex(scenario, 0,
+                            [](Result r, const dispPQIndexParams& p) { printIndex("mapped", r, p); });
+  return true;
+}
+
+bool setFeature(Session& s, const std::vector<std::string>& a) {
+  int32_t id, value;
+  if (!feature(a[0], &id) || !number(a[1], &value)) return false;
+  Result r = s.pq->setFeatureSwitch(static_cast<PQFeatureID>(id), static_cast<uint32_t>(value));
+  printf("  setFeatureSwitch(%s, %d) = %s\n", featureName(id).c_str(), value, resultName(r));
+  return true;
+}
+
+bool getFeature(Session& s, const std::vector<std::string>& a) {
+  std::vector<int32_t> ids;
+  if (a.empty()) {
+    for (int i = 0; i < kFeatureCount; i++) ids.push_back(i);
+  } else {
+    int32_t id;
+    if (!feature(a[0], &id)) return false;
+    ids.push_back(id);
+  }
+  for (int32_t id : ids) {
+    s.pq->getFeatureSwitch(static_cast<PQFeatureID>(id), [&](Result r, uint32_t v) {
+      printf("  %-20s %s %u\n", featureName(id).c_str(), resultName(r), v);
+    });
+  }
+  return true;
+}
+
+bool region(Session& s, const std::vector<std::string>& a) {
+  int32_t v[5];
+  if (!numbers(a, v)) return false;
+  Result r = s.pq->setColorRegion(v[0], v[1], v[2], v[3], v[4]);
+  printf("  setColorRegion(%d, %d, %d, %d, %d) = %s\n", v[0], v[1], v[2], v[3], v[4], resultName(r));
+  return true;
+}
+
+bool getRegion(Session& s, const std::vector<std::string>&) {
+  s.pq->getColorRegion([](Result r, const dispPQWinParams& w) {
+    printf("  colour region = %s: split %d, (%d, %d) - (%d, %d)\n", resultName(r), w.splitEnable, w.startX,
+           w.startY, w.endX, w.endY);
+  });
+  return true;
+}
+
+bool regs(Session& s, const std::vector<std::string>&) {
+  auto state = s.display.state();
+  if (!state.haveColorRegisters) {
+    printf("  no colour registers written yet\n");
+    return true;
+  }
+  for (const std::string& l : describeColorRegisters(state.colorRegisters)) printf("  %s\n", l.c_str());
+  if (state.haveCcorr) {
+    const auto& c = state.ccorr.coef;
+    printf("  colour correction [%u %u %u] [%u %u %u] [%u %u %u]\n", c[0][0], c[0][1], c[0][2], c[1][0], c[1][1],
+           c[1][2], c[2][0], c[2][1], c[2][2]);
+  }
+  return true;
+}
+
+bool pause(Session&, const std::vector<std::string>& a) {
+  int32_t ms;
+  if (!number(a[0], &ms) || ms < 0 || ms > 60000) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return true;
+}
+
+std::string row(const char* name, const uint32_t* values, int count) {
+  std::string line = name;
+  for (int i = 0; i < count; i++) line += " " + std::to_string(values[i]);
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> describeColorRegisters(const DISPLAY_COLOR_REG_T& r) {
+  return {
+      "colour registers: sat " + std::to_string(r.GLOBAL_SAT) + ", contrast " + std::to_string(r.CONTRAST) +
+          ", brightness " + std::to_string(r.BRIGHTNESS),
+      row("  luma curve", r.PARTIAL_Y, PQ_PARTIAL_Y_SIZE),
+      row("  hue purple", r.PURP_TONE_H, PURP_TONE_SIZE) + " |" + row(" skin", r.SKIN_TONE_H, SKIN_TONE_SIZE) +
+          " |" + row(" grass", r.GRASS_TONE_H, GRASS_TONE_SIZE) + " |" + row(" sky", r.SKY_TONE_H, SKY_TONE_SIZE),
+      row("  sat  purple", r.PURP_TONE_S[2], PURP_TONE_SIZE) + " |" +
+          row(" skin", r.SKIN_TONE_S[2], SKIN_TONE_SIZE) + " |" + row(" grass", r.GRASS_TONE_S[2], GRASS_TONE_SIZE) +
+          " |" + row(" sky", r.SKY_TONE_S[2], SKY_TONE_SIZE) + "  (middle of 5 points)",
+  };
+}
+
+void DeviceLog::add(unsigned long request, const void* record, size_t size) {
+  std::vector<std::string> lines;
+  int32_t word = 0;
+  if (size == sizeof word) memcpy(&word, record, sizeof word);
+  switch (request) {
+    case DISP_IOCTL_SET_COLOR_REG:
+      lines = describeColorRegisters(*static_cast<const DISPLAY_COLOR_REG_T*>(record));
+      break;
+    case DISP_IOCTL_SET_CCORR_COEF: {
+      const auto& c = static_cast<const DISP_CCORR_COEF_T*>(record)->coef;
+      char text[160];
+      snprintf(text, sizeof text, "colour correction [%u %u %u] [%u %u %u] [%u %u %u]", c[0][0], c[0][1],
+               c[0][2], c[1][0], c[1][1], c[1][2], c[2][0], c[2][1], c[2][2]);
+      lines.push_back(text);
+      break;
+    }
+    case DISP_IOCTL_CCORR_EVENTCTL:
+      lines.push_back(word ? "frame events on" : "frame events off");
+      break;
+    case DISP_IOCTL_CCORR_GET_IRQ:
+    case DISP_IOCTL_GET_LCMINDEX:
+      return;  // waits and questions, not settings
+    case DISP_IOCTL_SET_GAMMA_TABLE: {
+      const auto* g = static_cast<const DISP_GAMMA_LUT_T*>(record);
+      char text[120];
+      snprintf(text, sizeof text, "gamma table: entry 0 = 0x%08x, entry 510 = 0x%08x", g->lut[0], g->lut[510]);
+      lines.push_back(text);
+      break;
+    }
+    case DISP_IOCTL_SET_COLOR_BYPASS:
+      lines.push_back(word ? "colour engine bypassed" : "colour engine on");
+      break;
+    case DISP_IOCTL_SET_SPLIT_WINDOW: {
+      const auto* w = static_cast<const DISP_PQ_WIN_PARAM*>(record);
+      char text[120];
+      snprintf(text, sizeof text, "split window: split %d, (%d, %d) - (%d, %d)", w->split_en, w->start_x,
+               w->start_y, w->end_x, w->end_y);
+      lines.push_back(text);
+      break;
+    }
+    case DISP_IOCTL_OVERDRIVE_CONTROL:
+      lines.push_back(static_cast<const DISP_OD_CMD*>(record)->enable ? "over-drive on" : "over-drive off");
+      break;
+    case DISP_IOCTL_SET_COLOR_INDEX:
+      lines.push_back("colour index table (10024 bytes)");
+      break;
+    default:
+      lines.push_back("ioctl " + std::to_string(request));
+      break;
+  }
+  std::lock_guard<std::mutex> lock(mLock);
+  mLines.insert(mLines.end(), lines.begin(), lines.end());
+}
+
+std::vector<std::string> DeviceLog::take() {
+  std::lock_guard<std::mutex> lock(mLock);
+  std::vector<std::string> lines;
+  lines.swap(mLines);
+  return lines;
+}
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      {"mode", 1, 2, "mode MODE [STEP]", "picture mode: 0 standard, 1 vivid, 2 user-defined", mode},
+      {"scenario", 1, 2, "scenario SCENARIO [STEP]", "display scenario (0..2 stored, others keep it)", scenario},
+      {"index", 2, 4, "index INDEX LEVEL [SCENARIO [COPY]]",
+       "set one level of the mode's entry (0 sharpness, 1 sat, 2 luma, 3-5 hue, 6-8 sat tones, 9 contrast, 10 "
+       "brightness)",
+       index},
+      {"get-index", 0, 1, "get-index [SCENARIO]", "the colour index of a scenario, plain and strength-mapped",
+       getIndex},
+      {"feature", 2, 2, "feature ID|NAME VALUE", "a feature switch (display-color, sharpness, over-drive, ...)",
+       setFeature},
+      {"get-feature", 0, 1, "get-feature [ID|NAME]", "feature switches, all by default", getFeature},
+      {"region", 5, 5, "region SPLIT SX SY EX EY", "the colour engine's split window", region},
+      {"get-region", 0, 0, "get-region", "the stored split window", getRegion},
+      {"regs", 0, 0, "regs", "the colour registers and coefficients the display holds", regs},
+      {"sleep", 1, 1, "sleep MS", "wait (at most 60000 ms)", pause},
+  };
+  return table;
+}
+
+}  // namespace pqctl

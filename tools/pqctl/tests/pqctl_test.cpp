@@ -1,0 +1,76 @@
+// pqctl on a test handset: a script of commands in one run with what reached
+// the display, and the refusals of bad command lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pqctl.h"
+#include "sim/handset.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+Outcome pqctl(const std::string& root, std::vector<std::string> words) {
+  std::vector<std::string> args = {"pqctl", "--root", root};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  testing::internal::CaptureStdout();
+  int status = pqctl::runCommandLine(static_cast<int>(argv.size()), argv.data());
+  return {status, testing::internal::GetCapturedStdout()};
+}
+
+class PqctlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    handset_ = kv::sim::Handset::create({}, &error);
+    ASSERT_NE(handset_, nullptr) << error;
+  }
+  std::unique_ptr<kv::sim::Handset> handset_;
+};
+
+TEST_F(PqctlTest, AScriptShowsWhatReachesTheDisplay) {
+  Outcome r = pqctl(handset_->root(), {"mode", "1", ",", "get-index", "4", ",", "feature", "display-color", "0",
+                                       ",", "region", "1", "0", "0", "540", "1920", ",", "get-region", ",",
+                                       "get-feature", "sharpness", ",", "regs"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* expected : {"service started; the display holds:\n  colour registers: sat ",
+                               "> mode 1\n  setPQMode(1, 0) = OK\n  device <- gamma table: ", "  device <- frame events on\n",
+                               "  device <- colour registers: sat ", "  device <- colour correction [",
+                               "  device <- frame events off\n", "> get-index 4\n  colour index = OK: shp ",
+                               "  setFeatureSwitch(display-color, 0) = OK\n  device <- colour engine bypassed\n",
+                               "  device <- split window: split 1, (0, 0) - (540, 1920)\n",
+                               "  colour region = OK: split 1, (0, 0) - (540, 1920)\n",
+                               "  sharpness            OK 0\n", "> regs\n  colour registers: sat "}) {
+    EXPECT_NE(r.out.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.out;
+  }
+}
+
+TEST_F(PqctlTest, RefusalsShowTheirResult) {
+  Outcome r = pqctl(handset_->root(), {"region", "1", "10", "0", "5", "0", ",", "feature", "6", "1", ",",
+                                       "mode", "2", ",", "index", "0", "12"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("setColorRegion(1, 10, 0, 5, 0) = INVALID_ARGUMENTS"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("setFeatureSwitch(display-ccorr, 1) = INVALID_ARGUMENTS"), std::string::npos) << r.out;
+  // An out-of-range level still answers OK, as the service does.
+  EXPECT_NE(r.out.find("setPQIndex(level 12, scenario 2, copy 0, index 0) = OK"), std::string::npos) << r.out;
+}
+
+TEST_F(PqctlTest, BadCommandLinesAreRefused) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"bogus"}, {"mode"}, {"mode", "x"}, {"region", "1", "2"}, {"feature", "nothing", "1"},
+      {"sleep", "-5"}, {"mode", "99999999999"}, {"get-index", "1", "2"},
+  };
+  for (const auto& words : bad) {
+    Outcome r = pqctl(handset_->root(), words);
+    EXPECT_EQ(r.status, 2) << words[0] << "\n" << r.out;
+  }
+}
+
+}  // namespace
