@@ -12,10 +12,13 @@ if(NOT rc EQUAL 0)
 endif()
 
 # "<address> <size> <type> <name>", or "<address> <type> <name>" without a size.
+# AddressSanitizer's ODR indicators (__odr_asan.<name>) are not exports of the library.
 set(found "")
 string(REPLACE "\n" ";" lines "${out}")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]+ ([0-9a-fA-F]+) [A-Za-z] ([^ ]+)$")
+  if(line MATCHES " __odr_asan[.]")
+    continue()
+  elseif(line MATCHES "^[0-9a-fA-F]+ ([0-9a-fA-F]+) [A-Za-z] ([^ ]+)$")
     math(EXPR size "0x${CMAKE_MATCH_1}")
     list(APPEND found "${CMAKE_MATCH_2}=${size}")
   elseif(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
