@@ -11,12 +11,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 void PictureQuality::initBlueLight() {
   BluLightInitParam param = {0};
@@ -107,9 +102,4 @@ Return<Result> PictureQuality::setAmbientLightRGBW(int32_t, int32_t, int32_t, in
   return Result::UNAVAILABLE;
 }
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

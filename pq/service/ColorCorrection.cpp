@@ -7,12 +7,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 namespace {
 
@@ -192,9 +187,4 @@ Return<Result> PictureQuality::setColorMatrix3x3(const hidl_array<int32_t, 3, 3>
   return Result::OK;
 }
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

@@ -9,12 +9,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 namespace {
 
@@ -175,9 +170,4 @@ void PictureQuality::dumpDrvColorRegisters(const char* msg, const DISPLAY_COLOR_
 
 static_assert(kColorWords == 148 && kDrvColorWords == 139, "register set sizes");
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

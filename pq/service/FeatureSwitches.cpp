@@ -9,12 +9,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 // A feature switch kept in a global tuning field and a property.
 struct PictureQuality::TuningSwitch {
@@ -213,9 +208,4 @@ Return<Result> PictureQuality::setSmartBacklightStrength(int32_t) {
   return Result::UNAVAILABLE;
 }
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

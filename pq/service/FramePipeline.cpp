@@ -11,12 +11,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 namespace {
 
@@ -157,9 +152,4 @@ void PictureQuality::setForceTransitionStep(int step) {
 
 void PictureQuality::ClearForceTransitionStep() { m_forceTransitionStep = 0; }
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

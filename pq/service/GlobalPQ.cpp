@@ -9,12 +9,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 namespace {
 
@@ -126,9 +121,4 @@ Return<void> PictureQuality::getGlobalPQStableStatus(getGlobalPQStableStatus_cb 
   return ::android::hardware::Void();
 }
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

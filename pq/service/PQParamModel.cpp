@@ -8,12 +8,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 namespace {
 
@@ -409,9 +404,4 @@ KV_PQ_INDEX_GETTER(getColorIndex, kColor)
 KV_PQ_INDEX_GETTER(getTDSHPIndex, kTDSHP)
 #undef KV_PQ_INDEX_GETTER
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

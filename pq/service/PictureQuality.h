@@ -19,12 +19,7 @@
 #include "pq/ddp_drv.h"
 #include "pqalgo/PQAlgo.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 using ::android::sp;
 using ::android::hardware::hidl_array;
@@ -288,9 +283,4 @@ class PQLock {
   pthread_mutex_t* mLock;
 };
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

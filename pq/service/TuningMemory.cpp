@@ -12,12 +12,7 @@
 
 #include "PictureQuality.h"
 
-namespace vendor {
-namespace korvalen {
-namespace hardware {
-namespace pq {
-namespace V2_2 {
-namespace implementation {
+namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 using ::android::hidl::allocator::V1_0::IAllocator;
 
@@ -225,9 +220,4 @@ Return<void> PictureQuality::getExternalPanelNits(getExternalPanelNits_cb _hidl_
   return ::android::hardware::Void();
 }
 
-}  // namespace implementation
-}  // namespace V2_2
-}  // namespace pq
-}  // namespace hardware
-}  // namespace korvalen
-}  // namespace vendor
+}  // namespace vendor::korvalen::hardware::pq::V2_2::implementation

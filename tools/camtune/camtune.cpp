@@ -8,6 +8,7 @@
 //
 // Without --root a handset is started from the staged image for the run.
 #include "camtune.h"
+#include "cli.h"
 
 #include <inttypes.h>
 #include <stdio.h>
@@ -179,12 +180,9 @@ int compare(const std::string& a, const std::string& b) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-  std::string root;
-  int first = 1;
-  if (argc > 2 && strcmp(argv[1], "--root") == 0) {
-    root = argv[2];
-    first = 3;
-  }
+  const kv::cli::CommandLine line = kv::cli::parseRoot(argc, argv);
+  const std::string& root = line.root;
+  const int first = line.first;
   if (first >= argc) return usage();
   const std::string command = argv[first];
   const int rest = argc - first - 1;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "powerctl.h"
 #include "powerd/power_daemon.h"
 #include "sim/handset.h"
@@ -40,23 +41,13 @@ int usage() {
 namespace powerctl {
 
 int runCommandLine(int argc, char** argv) {
-  std::string root;
-  int first = 1;
-  if (argc > 2 && strcmp(argv[1], "--root") == 0) {
-    root = argv[2];
-    first = 3;
-  }
+  const kv::cli::CommandLine line = kv::cli::parseRoot(argc, argv);
+  const std::string& root = line.root;
+  const int first = line.first;
   if (first >= argc || strcmp(argv[first], "--help") == 0 || strcmp(argv[first], "-h") == 0)
     return usage();
 
-  std::vector<std::vector<std::string>> script(1);
-  for (int i = first; i < argc; ++i) {
-    if (strcmp(argv[i], ",") == 0) {
-      script.emplace_back();
-      continue;
-    }
-    script.back().push_back(argv[i]);
-  }
+  const std::vector<std::vector<std::string>> script = kv::cli::splitScript(argc, argv, first);
 
   std::string error;
   std::unique_ptr<kv::sim::Handset> handset;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "cli.h"
 #include "sim/handset.h"
 
 using vendor::korvalen::hardware::pq::V2_2::IPictureQuality;
@@ -79,22 +80,12 @@ bool run(Session& session, const std::vector<std::string>& words) {
 }
 
 int runCommandLine(int argc, char** argv) {
-  std::string root;
-  int first = 1;
-  if (argc > 2 && strcmp(argv[1], "--root") == 0) {
-    root = argv[2];
-    first = 3;
-  }
+  const kv::cli::CommandLine line = kv::cli::parseRoot(argc, argv);
+  const std::string& root = line.root;
+  const int first = line.first;
   if (first >= argc || strcmp(argv[first], "--help") == 0 || strcmp(argv[first], "-h") == 0) return usage();
 
-  std::vector<std::vector<std::string>> script(1);
-  for (int i = first; i < argc; ++i) {
-    if (strcmp(argv[i], ",") == 0) {
-      script.emplace_back();
-      continue;
-    }
-    script.back().push_back(argv[i]);
-  }
+  const std::vector<std::vector<std::string>> script = kv::cli::splitScript(argc, argv, first);
   for (const auto& words : script) {
     if (words.empty()) continue;
     bool known = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camtune.h"
+#include "cli_test.h"
 #include "sim/handset.h"
 
 namespace {
@@ -33,10 +34,7 @@ std::vector<Built> builtLibraries() {
   return out;
 }
 
-struct Outcome {
-  int status;
-  std::string out;
-};
+using kv::cli::Outcome;
 
 class CamtuneTest : public ::testing::Test {
  protected:
@@ -48,13 +46,7 @@ class CamtuneTest : public ::testing::Test {
     ASSERT_FALSE(built_.empty());
   }
   Outcome camtune(std::vector<std::string> words) {
-    std::vector<std::string> args = {"camtune", "--root", handset_->root()};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStdout();
-    int status = camtune::runCommandLine(static_cast<int>(argv.size()), argv.data());
-    return {status, testing::internal::GetCapturedStdout()};
+    return kv::cli::runCaptured(camtune::runCommandLine, "camtune", handset_->root(), std::move(words));
   }
   const Built* withFlicker(size_t skip = 0) const {
     for (const Built& b : built_)

@@ -5,24 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "cli_test.h"
 #include "pqctl.h"
 #include "sim/handset.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-};
+using kv::cli::Outcome;
 
 Outcome pqctl(const std::string& root, std::vector<std::string> words) {
-  std::vector<std::string> args = {"pqctl", "--root", root};
-  args.insert(args.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  testing::internal::CaptureStdout();
-  int status = pqctl::runCommandLine(static_cast<int>(argv.size()), argv.data());
-  return {status, testing::internal::GetCapturedStdout()};
+  return kv::cli::runCaptured(pqctl::runCommandLine, "pqctl", root, std::move(words));
 }
 
 class PqctlTest : public ::testing::Test {
