@@ -101,6 +101,9 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   // vendor.korvalen.hardware.pq@2.2
   Return<Result> setColorMatrix3x3(const hidl_array<int32_t, 3, 3>& matrix, int32_t step) override;
 
+  // android.hidl.base@1.0
+  Return<void> debug(const hidl_handle& fd, const hidl_vec<hidl_string>& options) override;
+
   // android::Thread
   ::android::status_t readyToRun() override;
 

@@ -1,5 +1,6 @@
 // Construction without the device, without the customisation library and
 // without the shared memory, and the locks the methods take.
+#include <cutils/native_handle.h>
 #include <hidl/ServiceManagementTesting.h>
 
 #include <atomic>
@@ -144,6 +145,47 @@ TEST_F(PQService, GammaIndexIsRangeCheckedAndProgrammed) {
   EXPECT_EQ("3", property("persist.vendor.sys.pq.gamma.index"));
   EXPECT_EQ(writes + 1, display_->count(DISP_IOCTL_SET_GAMMA_TABLE));
   EXPECT_TRUE(display_->state().haveGamma);
+}
+
+}  // namespace
+}  // namespace pqtest
+
+namespace pqtest {
+namespace {
+
+TEST_F(PQService, DebugChecksItsHandleAndReplies) {
+  startService();
+  using android::hardware::hidl_handle;
+  using android::hardware::hidl_string;
+  using android::hardware::hidl_vec;
+  pq_->debug(hidl_handle(), hidl_vec<hidl_string>());
+  EXPECT_EQ(1u, log_.count("bad handle:"));
+  native_handle_t* two = native_handle_create(2, 0);
+  two->data[0] = two->data[1] = -1;
+  pq_->debug(hidl_handle(two), hidl_vec<hidl_string>());
+  EXPECT_EQ(1u, log_.count(" numFds:2"));
+  native_handle_t* negative = native_handle_create(1, 0);
+  negative->data[0] = -1;
+  pq_->debug(hidl_handle(negative), hidl_vec<hidl_string>());
+  EXPECT_EQ(1u, log_.count("numFds:1 fd:-1 < 0"));
+
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe(pipeFds));
+  native_handle_t* one = native_handle_create(1, 0);
+  one->data[0] = pipeFds[1];
+  hidl_vec<hidl_string> options;
+  options.resize(1);
+  options[0] = "--query_ur";
+  pq_->debug(hidl_handle(one), options);
+  close(pipeFds[1]);
+  char reply[256] = {};
+  ASSERT_GT(read(pipeFds[0], reply, sizeof reply - 1), 0);
+  close(pipeFds[0]);
+  EXPECT_STREQ("PQService: debug commands are not supported by this build\n", reply);
+  EXPECT_EQ(1u, log_.count("[PQ_SERVICE] PQ interface debug function"));
+  native_handle_delete(one);
+  native_handle_delete(negative);
+  native_handle_delete(two);
 }
 
 }  // namespace
