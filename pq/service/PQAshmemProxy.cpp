@@ -144,3 +144,24 @@ int PQAshmemProxy::getPQValueFromAshmem(ProxyTuningBuffer buffer, int field, int
   // value that was never read.
   return getTuningField(index, value) == 0 ? 1 : 0;
 }
+
+int PQAshmemProxy::copyToArea(ProxyCustBuffer area, int offset, const void* source, int words) {
+  uint32_t* base = mAshmemBase.load(std::memory_order_acquire);
+  if (base == nullptr || reinterpret_cast<uintptr_t>(base) == UINTPTR_MAX) {
+    ALOGD("[PQ_Proxy] PQAshmemProxy : Ashmem is not ready\n");
+    return -1;
+  }
+  if (static_cast<unsigned>(offset) >= static_cast<unsigned>(PQ_CUST_AREA_WORDS)) {
+    ALOGD("[PQ_Proxy] PQAshmemProxy : offset (0x%08x) is invalid\n", static_cast<unsigned>(offset) * 4u);
+    return -1;
+  }
+  if (words < 0 || offset + words >= PQ_CUST_AREA_WORDS || area < PROXY_RSZ_CUST || area > PROXY_COLOR_CUST ||
+      source == nullptr) {
+    ALOGD("[PQ_Proxy] PQAshmemProxy : size (0x%08x) is invalid\n", static_cast<unsigned>(words) * 4u);
+    return -1;
+  }
+  const int byte = PQ_CUST_AREA_FIRST_BYTE + (PQ_CUST_AREA_WORDS * area + offset) * 4;
+  memcpy(reinterpret_cast<uint8_t*>(base) + byte, source, static_cast<size_t>(words) * 4);
+  ALOGD("[PQ_Proxy] PQAshmemProxy : set array proxyNum:%d offset:0x%08x size:%d\n", area, byte, words);
+  return 0;
+}

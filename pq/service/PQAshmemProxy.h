@@ -44,6 +44,17 @@ constexpr int PQ_TUNING_SYNC_FIELD = 0xFFFE;
 // The last data byte offset a tool may address in a buffer.
 constexpr int PQ_TUNING_LAST_FIELD = 2027;
 
+// The table areas after the tuning buffers, 4096 words each.
+enum ProxyCustBuffer {
+  PROXY_RSZ_CUST = 0,
+  PROXY_DS_CUST = 1,
+  PROXY_DC_CUST = 2,
+  PROXY_TDSHP_CUST = 4,
+  PROXY_COLOR_CUST = 5,
+};
+constexpr int PQ_CUST_AREA_WORDS = 4096;
+constexpr int PQ_CUST_AREA_FIRST_BYTE = 51200;
+
 // 149504 bytes: 25 tuning buffers of 512 words, then six table areas of 4096.
 constexpr unsigned PQ_ASHMEM_SIZE = 0x24800;
 constexpr int PQ_ASHMEM_LAST_INDEX = 12800;
@@ -64,6 +75,13 @@ class PQAshmemProxy {
   // A tool's request on tuning buffer `buffer`: 1 done, 0 refused.
   int setPQValueToAshmem(ProxyTuningBuffer buffer, int field, int value, int scenario);
   int getPQValueFromAshmem(ProxyTuningBuffer buffer, int field, int* value);
+  // Copies `words` 32-bit words of any table record to word `offset` of a
+  // table area: 0, or -1 when the block is not mapped or the range leaves the
+  // area.
+  template <typename T>
+  int setTuningArray(ProxyCustBuffer area, int offset, const T* source, int words) {
+    return copyToArea(area, offset, source, words);
+  }
 
   const int modeOffset = 511;
   const int syncOffset = 510;
@@ -72,6 +90,8 @@ class PQAshmemProxy {
   const int readyOffset = 507;
 
  private:
+  int copyToArea(ProxyCustBuffer area, int offset, const void* source, int words);
+
   // Published once mapped; the words are shared with other processes and
   // accessed one at a time with atomic loads and stores.
   std::atomic<uint32_t*> mAshmemBase;

@@ -120,7 +120,12 @@ bool PictureQuality::threadLoop() {
     int d = loadPqparamMappingCoefficient();
     int e = loadPqparamTable();
     int f = loadPqindexTable();
+    loadRSZTable();
+    loadDSTable();
+    loadDCTable();
     ALOGD("[PQ_SERVICE] loadHDRTable: not support HDR\n");
+    loadTDSHPTable();
+    loadCOLORTable();
     loadGammaEntryTable();
     initBlueLight();
     initColorShift();

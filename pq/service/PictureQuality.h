@@ -194,6 +194,11 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   void initPQProperty();
   int setTuningField_impl(int module, int field, int value);
   int getTuningField_impl(int module, int field, int* value);
+  bool loadRSZTable();
+  bool loadDSTable();
+  bool loadDCTable();
+  bool loadTDSHPTable();
+  bool loadCOLORTable();
 
  private:
   bool threadLoop() override;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -238,6 +239,41 @@ TEST_F(CustomisedModel, OutOfRangeUserIndicesReadTheLastRow) {
   std::vector<uint32_t> regs = deviceRegisters();
   EXPECT_EQ(static_cast<uint32_t>(index_[9]), regs[0]);    // GLOBAL_SAT's last row
   EXPECT_EQ(static_cast<uint32_t>(index_[10]), regs[1]);   // CONTRAST row 0
+}
+
+}  // namespace
+}  // namespace pqtest
+
+namespace pqtest {
+namespace {
+
+TEST_F(CustomisedModel, EngineTablesAreCopiedIntoTheTuningBlock) {
+  ASSERT_TRUE(waitForAshmem());
+  constexpr int kAreas = 12800;  // first word of table area 0
+  std::vector<int32_t> color = tuningWords(kAreas + 4096 * 5, 2506);
+  EXPECT_EQ(0, memcmp(color.data(), index_, 2506 * 4)) << "colour index table in area 5";
+  std::string path = handset_->hostPath("/vendor/" KV_LIBDIR "/libpqcustom.so");
+  void* lib = dlopen(path.c_str(), RTLD_NOW);
+  const void* tdshp = dlsym(lib, "tdshpindex");
+  ASSERT_NE(tdshp, nullptr);
+  std::vector<int32_t> sharpness = tuningWords(kAreas + 4096 * 4, 1752);
+  EXPECT_EQ(0, memcmp(sharpness.data(), tdshp, 1752 * 4)) << "sharpness index table in area 4";
+  // The engines' records: every copied range of areas 0..2 holds data, area 3 none.
+  struct Range {
+    int area, first, words;
+  } ranges[] = {{0, 0, 56}, {0, 972, 13}, {1, 0, 65}, {1, 2386, 13}, {2, 0, 87}, {2, 87, 87}};
+  for (const Range& r : ranges) {
+    std::vector<int32_t> w = tuningWords(kAreas + 4096 * r.area + r.first, r.words);
+    EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](int32_t v) { return v != 0; }))
+        << "area " << r.area << " at " << r.first;
+  }
+  std::vector<int32_t> unused = tuningWords(kAreas + 4096 * 3, 4096);
+  EXPECT_TRUE(std::all_of(unused.begin(), unused.end(), [](int32_t v) { return v == 0; }));
+  for (const char* line : {"[PQ_SERVICE] loadRSZTable:0\n", "[PQ_SERVICE] loadDSTable:0\n",
+                           "[PQ_SERVICE] loadDCTable:0\n", "[PQ_SERVICE] load tdshpindex...\n",
+                           "[PQ_SERVICE] loadTDSHPTable:0\n", "[PQ_SERVICE] loadCOLORTable:0\n"}) {
+    EXPECT_TRUE(log_.contains(ANDROID_LOG_DEBUG, kTag, line)) << line;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+#include <string.h>
 
 #include <hidlmemory/mapping.h>
 
@@ -96,22 +98,25 @@ class PQService : public ::testing::Test {
     }
   }
 
-  int32_t tuningField(int index) {
-    int32_t value = -1;
+  int32_t tuningField(int index) { return tuningWords(index, 1)[0]; }
+
+  // Words of the tuning block, read through a mapping of the block as
+  // another process would.
+  std::vector<int32_t> tuningWords(int first, int count) {
+    std::vector<int32_t> words(static_cast<size_t>(count), -1);
     Result result = Result::UNAVAILABLE;
-    // Global fields sit in buffer 0, which no client module addresses: read
-    // them through the mapped block as another process would.
     pq_->getAshmem([&](Result r, const android::hardware::hidl_memory& memory) {
       result = r;
       if (r != Result::OK) return;
       auto mapped = android::hardware::mapMemory(memory);
       if (mapped == nullptr) return;
       mapped->read();
-      value = static_cast<const int32_t*>(static_cast<void*>(mapped->getPointer()))[index];
+      memcpy(words.data(), static_cast<const int32_t*>(static_cast<void*>(mapped->getPointer())) + first,
+             words.size() * sizeof(int32_t));
       mapped->commit();
     });
     EXPECT_EQ(result, Result::OK);
-    return value;
+    return words;
   }
 
   kv::LogCapture log_;
