@@ -173,14 +173,19 @@ int fail(int error) {
   return -1;
 }
 
-// Kernel-style check of a request against the numbers a device knows.
+// Kernel-style check of a request against the numbers a device knows. Whole
+// numbers are compared, so two requests that share type and ordinal but differ
+// in direction or size are both served; a number whose type and ordinal match
+// a listed one but that equals none is malformed (EINVAL), any other unknown
+// (ENOTTY).
 int checkRequest(const kv_dev_ops* ops, unsigned long request) {
+  int error = ENOTTY;
   for (size_t i = 0; i < ops->request_count; ++i) {
     unsigned long known = ops->requests[i];
-    if (_IOC_TYPE(known) != _IOC_TYPE(request) || _IOC_NR(known) != _IOC_NR(request)) continue;
-    return known == request ? 0 : EINVAL;
+    if (known == request) return 0;
+    if (_IOC_TYPE(known) == _IOC_TYPE(request) && _IOC_NR(known) == _IOC_NR(request)) error = EINVAL;
   }
-  return ENOTTY;
+  return error;
 }
 
 // The simulator's answer: 0 or more, or a negative errno.

@@ -116,6 +116,66 @@ TEST_F(DevSim, RequestsAreCheckedLikeAKernelDriver) {
   kv_dev_close(fd);
 }
 
+// Two requests sharing type and ordinal, told apart by direction and size
+// (as the TEE driver's host-name and register-fd requests are).
+struct Name16 {
+  char name[16];
+};
+struct Reg24 {
+  long long fd;
+  unsigned long long size;
+  unsigned flags;
+  int id;
+};
+#define SHARED_NAME _IOR('S', 8, Name16)
+#define SHARED_REG _IOWR('S', 8, Reg24)
+#define SHARED_OTHER _IOR('S', 10, Record)
+
+TEST(DevSimSharedOrdinal, BothRequestsAreServedAndNeighboursChecked) {
+  static const unsigned long requests[] = {SHARED_NAME, SHARED_REG, SHARED_OTHER};
+  static std::vector<unsigned long> seen;
+  static const kv_dev_ops ops = {requests, 3, nullptr,
+                                 [](void*, unsigned long request, void*) {
+                                   seen.push_back(request);
+                                   return 0;
+                                 },
+                                 nullptr, nullptr, nullptr};
+  seen.clear();
+  constexpr char kPath[] = "/dev/demo_shared";
+  ASSERT_EQ(kv_dev_register(kPath, &ops, nullptr), 0);
+  int fd = kv_dev_open(kPath, O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct Case {
+    unsigned long request;
+    int error;  // 0: served
+  } cases[] = {
+      {SHARED_NAME, 0},
+      {SHARED_REG, 0},
+      {SHARED_OTHER, 0},
+      {_IOW('S', 8, Name16), EINVAL},   // shared ordinal, no listed direction
+      {_IOR('S', 8, Reg24), EINVAL},    // shared ordinal, size of the other, wrong direction
+      {_IOWR('S', 8, Big), EINVAL},     // shared ordinal, no listed size
+      {_IOR('S', 10, Big), EINVAL},     // single ordinal, wrong size
+      {_IOR('S', 9, Name16), ENOTTY},   // ordinal between the listed ones
+      {_IOR('T', 8, Name16), ENOTTY},   // another type
+  };
+  Big big{};
+  std::vector<unsigned long> served;
+  for (const auto& c : cases) {
+    errno = 0;
+    if (c.error == 0) {
+      EXPECT_EQ(kv_dev_ioctl(fd, c.request, &big), 0) << std::hex << c.request;
+      served.push_back(c.request);
+    } else {
+      EXPECT_EQ(kv_dev_ioctl(fd, c.request, &big), -1) << std::hex << c.request;
+      EXPECT_EQ(errno, c.error) << std::hex << c.request;
+    }
+  }
+  EXPECT_EQ(seen, served);  // each served number reached the simulator as itself
+  kv_dev_close(fd);
+  kv_dev_unregister(kPath);
+}
+
 TEST_F(DevSim, MmapComesFromTheSimulator) {
   int fd = kv_dev_open("/dev/demo_disp", O_RDWR);
   ASSERT_GE(fd, 0);

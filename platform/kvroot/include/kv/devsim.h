@@ -25,12 +25,15 @@ int kv_dev_ioctl(int fd, unsigned long request, void* arg);
 void* kv_dev_mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
 int kv_dev_close(int fd);
 
-/* A simulated device. `requests` lists every ioctl number the device knows: a
- * number whose type and ordinal are not listed fails with ENOTTY, one that is
- * listed with another direction or record size fails with EINVAL, as a kernel
- * driver rejects them; only matching numbers reach `ioctl`. Callbacks return 0
- * or more for success and a negative errno for failure. Callbacks may run on
- * any thread, several at a time; the seam holds no lock while calling one. */
+/* A simulated device. `requests` lists every ioctl number the device knows,
+ * whole (direction, type, ordinal and size): only a number equal to a listed
+ * one reaches `ioctl`, so two requests sharing type and ordinal with different
+ * directions or sizes may both be listed. A number whose type and ordinal
+ * match a listed number but that equals none fails with EINVAL, one whose type
+ * and ordinal match nothing listed with ENOTTY, as a kernel driver rejects
+ * them. Callbacks return 0 or more for success and a negative errno for
+ * failure. Callbacks may run on any thread, several at a time; the seam holds
+ * no lock while calling one. */
 typedef struct kv_dev_ops {
   const unsigned long* requests;
   size_t request_count;
