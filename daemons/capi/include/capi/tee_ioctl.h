@@ -66,6 +66,48 @@ struct tee_ioctl_shm_op_data {
   uint64_t pa;
 };
 
+/* The argument block of open session and invoke (at buf_ptr, buf_len bytes):
+ * the argument header followed by num_params parameters. A value parameter
+ * carries a and b (c unused); a memory reference names a shared-memory object
+ * by its ID in c, with the offset in a and the size in b. */
+#define TEE_IOCTL_PARAM_ATTR_TYPE_NONE 0
+#define TEE_IOCTL_PARAM_ATTR_TYPE_VALUE_INPUT 1
+#define TEE_IOCTL_PARAM_ATTR_TYPE_VALUE_OUTPUT 2
+#define TEE_IOCTL_PARAM_ATTR_TYPE_VALUE_INOUT 3
+#define TEE_IOCTL_PARAM_ATTR_TYPE_MEMREF_INPUT 5
+#define TEE_IOCTL_PARAM_ATTR_TYPE_MEMREF_OUTPUT 6
+#define TEE_IOCTL_PARAM_ATTR_TYPE_MEMREF_INOUT 7
+
+struct tee_ioctl_param {
+  uint64_t attr;
+  uint64_t a;
+  uint64_t b;
+  uint64_t c;
+};
+
+#define TEE_IOCTL_UUID_LEN 16
+struct tee_ioctl_open_session_arg {
+  uint8_t uuid[TEE_IOCTL_UUID_LEN];
+  uint8_t clnt_uuid[TEE_IOCTL_UUID_LEN];
+  uint32_t clnt_login;
+  uint32_t cancel_id;
+  uint32_t session;    /* out */
+  uint32_t ret;        /* out: a TEEC status */
+  uint32_t ret_origin; /* out: a TEEC_ORIGIN_* value */
+  uint32_t num_params;
+  /* struct tee_ioctl_param params[num_params] follow */
+};
+
+struct tee_ioctl_invoke_arg {
+  uint32_t func;
+  uint32_t session;
+  uint32_t cancel_id;
+  uint32_t ret;        /* out */
+  uint32_t ret_origin; /* out */
+  uint32_t num_params;
+  /* struct tee_ioctl_param params[num_params] follow */
+};
+
 #define TEE_IOC_VERSION _IOR(TEE_IOC_MAGIC, 0, struct tee_ioctl_version_data)
 #define TEE_IOC_SHM_ALLOC _IOWR(TEE_IOC_MAGIC, 1, struct tee_ioctl_shm_alloc_data)
 #define TEE_IOC_OPEN_SESSION _IOR(TEE_IOC_MAGIC, 2, struct tee_ioctl_buf_data)
@@ -82,6 +124,13 @@ struct tee_ioctl_shm_op_data {
 #define TEEC_ERROR_BAD_PARAMETERS 0xFFFF0006u
 #define TEEC_ERROR_ITEM_NOT_FOUND 0xFFFF0008u
 #define TEEC_ERROR_OUT_OF_MEMORY 0xFFFF000Cu
+#define TEEC_ERROR_SHORT_BUFFER 0xFFFF0010u
+
+/* Where a status in ret came from (ret_origin). */
+#define TEEC_ORIGIN_API 1u
+#define TEEC_ORIGIN_COMMS 2u
+#define TEEC_ORIGIN_TEE 3u
+#define TEEC_ORIGIN_TRUSTED_APP 4u
 
 #ifdef __cplusplus
 }
@@ -99,6 +148,13 @@ KV_TEE_STATIC_ASSERT(sizeof(struct tee_ioctl_hostname) == 16, "tee_ioctl_hostnam
 KV_TEE_STATIC_ASSERT(sizeof(struct tee_ioctl_shm_register_fd_data) == 24, "tee_ioctl_shm_register_fd_data");
 KV_TEE_STATIC_ASSERT(offsetof(struct tee_ioctl_shm_register_fd_data, id) == 20, "register_fd_data.id");
 KV_TEE_STATIC_ASSERT(sizeof(struct tee_ioctl_shm_op_data) == 16, "tee_ioctl_shm_op_data");
+KV_TEE_STATIC_ASSERT(sizeof(struct tee_ioctl_param) == 32, "tee_ioctl_param");
+KV_TEE_STATIC_ASSERT(offsetof(struct tee_ioctl_param, c) == 24, "tee_ioctl_param.c");
+KV_TEE_STATIC_ASSERT(sizeof(struct tee_ioctl_open_session_arg) == 56, "tee_ioctl_open_session_arg");
+KV_TEE_STATIC_ASSERT(offsetof(struct tee_ioctl_open_session_arg, clnt_login) == 32, "open_session_arg.clnt_login");
+KV_TEE_STATIC_ASSERT(offsetof(struct tee_ioctl_open_session_arg, num_params) == 52, "open_session_arg.num_params");
+KV_TEE_STATIC_ASSERT(sizeof(struct tee_ioctl_invoke_arg) == 24, "tee_ioctl_invoke_arg");
+KV_TEE_STATIC_ASSERT(offsetof(struct tee_ioctl_invoke_arg, num_params) == 20, "invoke_arg.num_params");
 KV_TEE_STATIC_ASSERT(TEE_IOC_VERSION == 0x800CA400u, "TEE_IOC_VERSION");
 KV_TEE_STATIC_ASSERT(TEE_IOC_SHM_ALLOC == 0xC010A401u, "TEE_IOC_SHM_ALLOC");
 KV_TEE_STATIC_ASSERT(TEE_IOC_OPEN_SESSION == 0x8010A402u, "TEE_IOC_OPEN_SESSION");
