@@ -32,7 +32,12 @@ TEST(CapiDaemonProcess, StartsAndAnnouncesItselfReady) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("KV_LOG_FILE", log.c_str(), 1);
+#ifdef KV_CAPI_EMULATOR
+    // A handset ABI build: the program runs under the same user-mode emulator.
+    execlp(KV_CAPI_EMULATOR, KV_CAPI_EMULATOR, KV_CAPI_DAEMON, static_cast<char*>(nullptr));
+#else
     execl(KV_CAPI_DAEMON, KV_CAPI_DAEMON, static_cast<char*>(nullptr));
+#endif
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
