@@ -9,7 +9,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientApiDevice.h"
@@ -316,6 +318,55 @@ TEST_F(CapiDriverTest, SharedMemoryHandlesAreMappable) {
   });
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(teeLogHas(kProxyTag, "[ERROR]: qorx_shm_alloc failed, shm_fd is -1 errno is 12"));
+}
+
+// Requests on a context racing with its close: each is served whole on the
+// open context or refused once it is gone; none reaches a closed descriptor.
+TEST_F(CapiDriverTest, RequestsRacingTheCloseOfTheirContext) {
+  startDriver();
+  auto [fd, status] = initialize("tta");
+  ASSERT_EQ(status, TEEC_SUCCESS);
+  uint32_t session = 0;
+  ASSERT_EQ(openAdder(fd, &session), 0u);
+  ArgBlock<tee_ioctl_invoke_arg> invoke;
+  invoke.header.session = session;
+  invoke.header.num_params = 2;
+  invoke.params[0] = {TEE_IOCTL_PARAM_ATTR_TYPE_VALUE_INPUT, 1, 2, 0};
+  invoke.params[1] = {TEE_IOCTL_PARAM_ATTR_TYPE_VALUE_OUTPUT, 0, 0, 0};
+  const Parcel request = blockRequest(fd, invoke.bytes());
+  std::atomic<int> served{0};
+  std::atomic<int> refused{0};
+  std::atomic<int> wrong{0};
+  auto client = [&] {
+    Block block(4096);
+    for (int i = 0; i < 300; ++i) {
+      block.put(request);
+      int32_t result = device_->capi_transact(5, block.memory);
+      if (result == 0) {
+        ArgBlock<tee_ioctl_invoke_arg> back;
+        std::vector<uint8_t> bytes(invoke.bytes().size());
+        block.reply().read(bytes.data(), bytes.size());
+        back.read(bytes);
+        (back.params[1].a == 3 ? served : wrong)++;
+      } else {
+        (result == static_cast<int32_t>(TEEC_ERROR_BAD_PARAMETERS) ? refused : wrong)++;
+      }
+    }
+  };
+  std::thread first(client);
+  std::thread second(client);
+  while (served.load() < 20 && refused.load() == 0) std::this_thread::yield();
+  Block closing(64);
+  Parcel closeRequest;
+  closeRequest.writeInt32(fd);
+  closing.put(closeRequest);
+  EXPECT_EQ(device_->capi_transact(7, closing.memory), 0);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(served.load(), 20);
+  EXPECT_EQ(served.load() + refused.load(), 600);
+  EXPECT_EQ(driver_->openFiles(), 0u);
 }
 
 }  // namespace
