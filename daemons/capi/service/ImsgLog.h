@@ -2,12 +2,7 @@
 // first %s of every format being "ERROR".
 #pragma once
 
-#if __has_include(<teelog/imsg_log.h>)
 #include <teelog/imsg_log.h>
-#else
-extern "C" int imsg_log_write(int level, const char* tag, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
-#endif
 
 namespace android {
 
