@@ -12,6 +12,9 @@ namespace pqtest {
 namespace {
 
 TEST_F(PQService, WithoutTheDeviceEveryDeviceMethodIsUnavailable) {
+  // The worker writes this level back at start; a refused setPQIndex must not
+  // change it.
+  property_set("persist.vendor.sys.pq.shp.idx", "7");
   fetch();  // no display manager: the open fails
   EXPECT_TRUE(log_.contains(ANDROID_LOG_ERROR, kTag, "[PQ_SERVICE] open device fail!!"));
   log_.clear();
@@ -23,7 +26,7 @@ TEST_F(PQService, WithoutTheDeviceEveryDeviceMethodIsUnavailable) {
   EXPECT_TRUE(log_.contains(ANDROID_LOG_ERROR, kTag, "[PQService] enableDisplayOverDrive(), open device fail!!"));
   EXPECT_GE(log_.count("[PQ_SERVICE] open device fail!!"), 4u);
   // No property is written by a refused setPQIndex.
-  EXPECT_EQ("", property("persist.vendor.sys.pq.shp.idx"));
+  EXPECT_EQ("7", property("persist.vendor.sys.pq.shp.idx"));
   // setPQMode still records and persists the mode.
   EXPECT_EQ(Result::UNAVAILABLE, pq_->setPQMode(1, 0));
   EXPECT_EQ("1\n", property("persist.vendor.sys.pq.picmode"));
