@@ -54,7 +54,7 @@ struct Mapped {
 int32_t run(uint32_t code, const uint8_t* bytes, size_t size, uint64_t blockSize) {
   Mapped block(blockSize);
   if (block.mapping == nullptr) return 0;
-  memcpy(block.base(), bytes, size < blockSize ? size : blockSize);
+  if (size > 0) memcpy(block.base(), bytes, size < blockSize ? size : blockSize);
   int32_t result = world().device->capi_transact(code, block.memory);
   int32_t context = 0;
   if (code == 0 && result == 0 && blockSize >= 8) memcpy(&context, block.base() + 4, 4);

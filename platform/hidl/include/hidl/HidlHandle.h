@@ -34,7 +34,7 @@ struct hidl_handle {
 
   details::hidl_pointer<const native_handle_t> mHandle;
   bool mOwnsHandle;
-  uint8_t mPad[7];
+  [[maybe_unused]] uint8_t mPad[7];  // the wire layout's padding
 };
 
 static_assert(sizeof(hidl_handle) == 16, "hidl_handle layout");
