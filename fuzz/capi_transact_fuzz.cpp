@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ClientApiDevice.h"
+#include "capi_client/RequestBlock.h"
 #include "sim/handset.h"
 #include "sim/tee_driver.h"
 
@@ -37,18 +38,8 @@ World& world() {
   return *w;
 }
 
-struct Mapped {
-  hidl_memory memory;
-  sp<android::hidl::memory::V1_0::IMemory> mapping;
-  explicit Mapped(uint64_t size) {
-    android::hidl::allocator::V1_0::IAllocator::getService("ashmem")->allocate(
-        size, [&](bool ok, const hidl_memory& m) {
-          if (ok) memory = m;
-        });
-    mapping = android::hardware::mapMemory(memory);
-  }
-  uint8_t* base() { return static_cast<uint8_t*>(static_cast<void*>(mapping->getPointer())); }
-};
+// The request block, as a client of the daemon holds it.
+using Mapped = capi_client::RequestBlock;
 
 // Runs one request on a fresh block; returns the context a code-0 reply names.
 int32_t run(uint32_t code, const uint8_t* bytes, size_t size, uint64_t blockSize) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ClientApiDevice.h"
+#include "capi_client/RequestBlock.h"
 #include "capi/tee_ioctl.h"
 #include "cli.h"
 #include "sim/handset.h"
@@ -31,6 +32,9 @@ using vendor::quorvantis::hardware::capi::V2_0::ErrorCode;
 using vendor::quorvantis::hardware::capi::V2_0::MmapBufferInfo;
 using vendor::quorvantis::hardware::capi::V2_0::implementation::ClientApiDevice;
 using vendor::quorvantis::hardware::capi::V2_0::implementation::kContextNameSize;
+
+using capi_client::ArgBlock;
+using Block = capi_client::RequestBlock;
 
 constexpr uint64_t kBlockSize = 4096;
 constexpr size_t kEchoSize = 4096;
@@ -74,59 +78,6 @@ class Mapping {
   size_t size_;
 };
 
-// The shared block of one capi_transact: [uint32 length][parcel bytes].
-class Block {
- public:
-  bool allocate() {
-    sp<IAllocator> allocator = IAllocator::getService("ashmem");
-    if (allocator == nullptr) return false;
-    allocator->allocate(kBlockSize, [&](bool ok, const hidl_memory& m) {
-      if (ok) memory_ = m;
-    });
-    if (memory_.size() == 0) return false;
-    mapping_ = android::hardware::mapMemory(memory_);
-    return mapping_ != nullptr;
-  }
-  const hidl_memory& memory() const { return memory_; }
-  uint8_t* base() { return static_cast<uint8_t*>(static_cast<void*>(mapping_->getPointer())); }
-  bool put(const Parcel& parcel) {
-    if (parcel.dataSize() + 4 > kBlockSize) return false;
-    uint32_t length = static_cast<uint32_t>(parcel.dataSize());
-    memcpy(base(), &length, 4);
-    if (length > 0) memcpy(base() + 4, parcel.data(), length);
-    return true;
-  }
-  // The reply the daemon wrote back; false when its length does not fit.
-  bool reply(Parcel* parcel) {
-    uint32_t length = 0;
-    memcpy(&length, base(), 4);
-    if (length > kBlockSize - 4) return false;
-    parcel->setData(base() + 4, length);
-    return true;
-  }
-
- private:
-  hidl_memory memory_;
-  sp<IMemory> mapping_;
-};
-
-// An argument block: a header record followed by two parameters.
-template <typename Header>
-struct ArgBlock {
-  Header header{};
-  tee_ioctl_param params[2]{};
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> out(sizeof(Header) + sizeof(params));
-    memcpy(out.data(), &header, sizeof(Header));
-    memcpy(out.data() + sizeof(Header), params, sizeof(params));
-    return out;
-  }
-  void read(const std::vector<uint8_t>& in) {
-    memcpy(&header, in.data(), sizeof(Header));
-    memcpy(params, in.data() + sizeof(Header), sizeof(params));
-  }
-};
-
 class Client {
  public:
   Client(const sp<ClientApiDevice>& device, Block& block) : device_(device), block_(block) {}
@@ -137,7 +88,7 @@ class Client {
       fprintf(stderr, "capictl: %s: the request does not fit the shared block\n", what);
       return false;
     }
-    int32_t result = device_->capi_transact(code, block_.memory());
+    int32_t result = device_->capi_transact(code, block_.memory);
     if (result != 0) {
       printf("  -> failed: 0x%08x\n", static_cast<uint32_t>(result));
       fprintf(stderr, "capictl: %s: capi_transact(%u) answered 0x%08x\n", what, code,
@@ -150,11 +101,7 @@ class Client {
   template <typename Header>
   bool sendBlock(uint32_t code, int32_t fd, ArgBlock<Header>* arg, const char* what) {
     std::vector<uint8_t> bytes = arg->bytes();
-    Parcel request;
-    request.writeInt32(fd);
-    request.writeUint32(static_cast<uint32_t>(bytes.size()));
-    request.write(bytes.data(), bytes.size());
-    if (!transact(code, request, what)) return false;
+    if (!transact(code, capi_client::fdBlockRequest(fd, bytes), what)) return false;
     Parcel reply;
     int32_t status = -1;
     if (!block_.reply(&reply) || reply.read(bytes.data(), bytes.size()) != android::OK ||
@@ -193,8 +140,8 @@ bool teeOk(const char* what, uint32_t ret, uint32_t origin) {
 
 int runSession(kv::sim::TeeDriver& driver, uint32_t a, uint32_t b) {
   sp<ClientApiDevice> device = new ClientApiDevice(android::QorxClientApiDaemonProxy::getInstance());
-  Block block;
-  if (!block.allocate()) {
+  Block block(kBlockSize);
+  if (!block.valid()) {
     fprintf(stderr, "capictl: no shared block from the \"ashmem\" allocator\n");
     return 1;
   }
@@ -278,11 +225,9 @@ int runSession(kv::sim::TeeDriver& driver, uint32_t a, uint32_t b) {
   shm.reset();
 
   for (uint32_t session : {adder, echo}) {
-    Parcel close;
-    close.writeInt32(fd);
-    close.writeInt32(static_cast<int32_t>(session));
     what = "close session " + std::to_string(session);
-    if (!client.transact(3, close, what.c_str())) return 1;
+    if (!client.transact(3, capi_client::fdPairRequest(fd, static_cast<int32_t>(session)), what.c_str()))
+      return 1;
     line(what, "done (sessions open: " + std::to_string(driver.sessions()) + ")");
   }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClientApiDevice.h"
+#include "capi_client/RequestBlock.h"
 #include "TeeLogRecorder.h"
 #include "sim/handset.h"
 #include "sim/tee_driver.h"
@@ -32,63 +33,12 @@ using vendor::quorvantis::hardware::capi::V2_0::MmapBufferInfo;
 using vendor::quorvantis::hardware::capi::V2_0::implementation::ClientApiDevice;
 using vendor::quorvantis::hardware::capi::V2_0::implementation::kContextNameSize;
 
+using capi_client::ArgBlock;
+using capi_client::fdBlockRequest;
+using capi_client::fdPairRequest;
+using Block = capi_client::RequestBlock;
+
 constexpr const char* kProxyTag = "ClientApi-Daemon-Proxy";
-
-struct Block {
-  hidl_memory memory;
-  sp<IMemory> mapping;
-  explicit Block(uint64_t size) {
-    IAllocator::getService("ashmem")->allocate(size, [&](bool ok, const hidl_memory& m) {
-      if (ok) memory = m;
-    });
-    mapping = android::hardware::mapMemory(memory);
-  }
-  uint8_t* base() { return static_cast<uint8_t*>(static_cast<void*>(mapping->getPointer())); }
-  void put(const Parcel& parcel) {
-    uint32_t length = static_cast<uint32_t>(parcel.dataSize());
-    memcpy(base(), &length, 4);
-    if (length > 0) memcpy(base() + 4, parcel.data(), length);
-  }
-  Parcel reply() {
-    uint32_t length = 0;
-    memcpy(&length, base(), 4);
-    Parcel parcel;
-    parcel.setData(base() + 4, length);
-    return parcel;
-  }
-};
-
-// An argument block: a header record followed by its parameters.
-template <typename Header>
-struct ArgBlock {
-  Header header{};
-  tee_ioctl_param params[2]{};
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> out(sizeof(Header) + sizeof(params));
-    memcpy(out.data(), &header, sizeof(Header));
-    memcpy(out.data() + sizeof(Header), params, sizeof(params));
-    return out;
-  }
-  void read(const std::vector<uint8_t>& in) {
-    memcpy(&header, in.data(), sizeof(Header));
-    memcpy(params, in.data() + sizeof(Header), sizeof(params));
-  }
-};
-
-Parcel blockRequest(int32_t fd, const std::vector<uint8_t>& block) {
-  Parcel parcel;
-  parcel.writeInt32(fd);
-  parcel.writeUint32(static_cast<uint32_t>(block.size()));
-  parcel.write(block.data(), block.size());
-  return parcel;
-}
-
-Parcel pairRequest(int32_t fd, int32_t second) {
-  Parcel parcel;
-  parcel.writeInt32(fd);
-  parcel.writeInt32(second);
-  return parcel;
-}
 
 class CapiDriverTest : public ::testing::Test {
  protected:
@@ -128,7 +78,7 @@ class CapiDriverTest : public ::testing::Test {
   }
   template <typename Header>
   uint32_t sendBlock(uint32_t code, int32_t fd, ArgBlock<Header>* arg) {
-    int32_t result = transact(code, blockRequest(fd, arg->bytes()));
+    int32_t result = transact(code, fdBlockRequest(fd, arg->bytes()));
     if (result == 0) {
       Parcel reply = block_->reply();
       std::vector<uint8_t> back(arg->bytes().size());
@@ -182,7 +132,7 @@ TEST_F(CapiDriverTest, EveryRequestCodeAgainstTheDriver) {
   EXPECT_EQ(transact(6, cancel), 0);
   EXPECT_EQ(driver_->count(TEE_IOC_CANCEL), 1u);
 
-  EXPECT_EQ(transact(3, pairRequest(fd, static_cast<int32_t>(session))), 0);
+  EXPECT_EQ(transact(3, fdPairRequest(fd, static_cast<int32_t>(session))), 0);
   EXPECT_EQ(driver_->sessions(), 0u);
 
   int32_t shmId = -1;
@@ -190,15 +140,15 @@ TEST_F(CapiDriverTest, EveryRequestCodeAgainstTheDriver) {
     EXPECT_EQ(e, ErrorCode::SUCCESS);
     shmId = id;
   });
-  EXPECT_EQ(transact(8, pairRequest(fd, shmId)), 0);
+  EXPECT_EQ(transact(8, fdPairRequest(fd, shmId)), 0);
   Parcel pa = block_->reply();
   EXPECT_EQ(pa.readUint64(), 0x80000000u + static_cast<uint64_t>(shmId) * 0x100000u);
   EXPECT_EQ(pa.readInt32(), 0);
-  EXPECT_EQ(transact(9, pairRequest(fd, shmId)), 0);
+  EXPECT_EQ(transact(9, fdPairRequest(fd, shmId)), 0);
   EXPECT_EQ(block_->reply().readInt32(), 0);
   // Driver refusals come back as the method's result alone.
-  EXPECT_EQ(transact(8, pairRequest(fd, 999)), static_cast<int32_t>(TEEC_ERROR_GENERIC));
-  EXPECT_EQ(transact(9, pairRequest(fd, 999)), -1);
+  EXPECT_EQ(transact(8, fdPairRequest(fd, 999)), static_cast<int32_t>(TEEC_ERROR_GENERIC));
+  EXPECT_EQ(transact(9, fdPairRequest(fd, 999)), -1);
 
   Parcel closeContext;
   closeContext.writeInt32(fd);
@@ -268,7 +218,7 @@ TEST_F(CapiDriverTest, OutOfMemoryOnOpenSessionKeepsTheBlock) {
   driver_->failNext(TEE_IOC_OPEN_SESSION, ENOMEM);
   ArgBlock<tee_ioctl_open_session_arg> open;
   memcpy(open.header.uuid, kv::sim::kTeeAdderUuid, 16);
-  Parcel request = blockRequest(fd, open.bytes());
+  Parcel request = fdBlockRequest(fd, open.bytes());
   EXPECT_EQ(transact(2, request), static_cast<int32_t>(TEEC_ERROR_OUT_OF_MEMORY));
   Parcel kept = block_->reply();
   ASSERT_EQ(kept.dataSize(), request.dataSize());
@@ -276,7 +226,7 @@ TEST_F(CapiDriverTest, OutOfMemoryOnOpenSessionKeepsTheBlock) {
   EXPECT_TRUE(teeLogHas(kProxyTag, "[ERROR]: TEE_IOC_OPEN_SESSION failed errno: 12"));
   driver_->failNext(TEE_IOC_INVOKE, EIO);
   ArgBlock<tee_ioctl_invoke_arg> invoke;
-  EXPECT_EQ(transact(5, blockRequest(fd, invoke.bytes())), static_cast<int32_t>(TEEC_ERROR_GENERIC));
+  EXPECT_EQ(transact(5, fdBlockRequest(fd, invoke.bytes())), static_cast<int32_t>(TEEC_ERROR_GENERIC));
   EXPECT_TRUE(teeLogHas(kProxyTag, "[ERROR]: TEE_IOC_INVOKE failed"));
 }
 
@@ -333,7 +283,7 @@ TEST_F(CapiDriverTest, RequestsRacingTheCloseOfTheirContext) {
   invoke.header.num_params = 2;
   invoke.params[0] = {TEE_IOCTL_PARAM_ATTR_TYPE_VALUE_INPUT, 1, 2, 0};
   invoke.params[1] = {TEE_IOCTL_PARAM_ATTR_TYPE_VALUE_OUTPUT, 0, 0, 0};
-  const Parcel request = blockRequest(fd, invoke.bytes());
+  const Parcel request = fdBlockRequest(fd, invoke.bytes());
   std::atomic<int> served{0};
   std::atomic<int> refused{0};
   std::atomic<int> wrong{0};

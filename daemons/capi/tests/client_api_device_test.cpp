@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ClientApiDevice.h"
+#include "capi_client/RequestBlock.h"
 #include "TeeLogRecorder.h"
 #include "sim/handset.h"
 
@@ -107,35 +108,9 @@ class FakeProxy : public android::QorxClientApiDaemonProxy {
   }
 };
 
-// A shared-memory request block of the allocator, mapped in the test too.
-struct Block {
-  hidl_memory memory;
-  sp<IMemory> mapping;
-
-  explicit Block(uint64_t size) {
-    sp<IAllocator> allocator = IAllocator::getService("ashmem");
-    allocator->allocate(size, [&](bool ok, const hidl_memory& m) {
-      if (ok) memory = m;
-    });
-    mapping = android::hardware::mapMemory(memory);
-  }
-  uint8_t* base() { return static_cast<uint8_t*>(static_cast<void*>(mapping->getPointer())); }
-  uint64_t size() { return mapping->getSize(); }
-  void putRaw(uint32_t length, const Parcel& parcel) {
-    memcpy(base(), &length, 4);
-    if (parcel.dataSize() > 0) memcpy(base() + 4, parcel.data(), parcel.dataSize());
-  }
-  void put(const Parcel& parcel) { putRaw(static_cast<uint32_t>(parcel.dataSize()), parcel); }
-  std::vector<uint8_t> bytes() { return std::vector<uint8_t>(base(), base() + size()); }
-  // The reply parcel written back by the daemon.
-  Parcel reply() {
-    uint32_t length = 0;
-    memcpy(&length, base(), 4);
-    Parcel parcel;
-    parcel.setData(base() + 4, length);
-    return parcel;
-  }
-};
+using Block = capi_client::RequestBlock;
+using capi_client::fdBlockRequest;
+using capi_client::fdPairRequest;
 
 Parcel nameParcel(const char* name) {
   char field[vendor::quorvantis::hardware::capi::V2_0::implementation::kContextNameSize]{};
@@ -181,25 +156,10 @@ class ClientApiDeviceTest : public ::testing::Test {
   std::unique_ptr<Block> block_;
 };
 
-Parcel fdBlock(int32_t fd, const std::vector<uint8_t>& block) {
-  Parcel parcel;
-  parcel.writeInt32(fd);
-  parcel.writeUint32(static_cast<uint32_t>(block.size()));
-  parcel.write(block.data(), block.size());
-  return parcel;
-}
-
-Parcel fdPair(int32_t fd, int32_t second) {
-  Parcel parcel;
-  parcel.writeInt32(fd);
-  parcel.writeInt32(second);
-  return parcel;
-}
-
 TEST_F(ClientApiDeviceTest, UnknownCodesAnswerMinusOneAndLeaveTheBlock) {
   for (uint32_t code : {1u, 4u, 10u, 0xFFFFFFFFu}) {
     capi_test::clearTeeLog();
-    EXPECT_EQ(transact(code, fdPair(3, 4)), -1) << code;
+    EXPECT_EQ(transact(code, fdPairRequest(3, 4)), -1) << code;
     EXPECT_EQ(block_->reply().dataSize(), 8u);
     EXPECT_TRUE(teeLogHas(kDeviceTag, "[ERROR]: ClientApiDevice default transact")) << code;
   }
@@ -243,7 +203,7 @@ TEST_F(ClientApiDeviceTest, ArgumentBlockGoesToTheDriverAndBack) {
   for (BlockCase c : {BlockCase{2, "open"}, BlockCase{5, "invoke"}}) {
     int32_t fd = openContext();
     std::vector<uint8_t> argument = {1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(transact(c.code, fdBlock(fd, argument)), 0) << c.code;
+    EXPECT_EQ(transact(c.code, fdBlockRequest(fd, argument)), 0) << c.code;
     EXPECT_EQ(proxy_->calls, std::vector<std::string>{c.call});
     EXPECT_EQ(proxy_->lastBlock, argument);
     Parcel reply = block_->reply();
@@ -258,7 +218,7 @@ TEST_F(ClientApiDeviceTest, ArgumentBlockGoesToTheDriverAndBack) {
 TEST_F(ClientApiDeviceTest, FailedOpenSessionReturnsStatusAndKeepsTheRequest) {
   int32_t fd = openContext();
   proxy_->blockStatus = TEEC_ERROR_OUT_OF_MEMORY;
-  Parcel request = fdBlock(fd, {9, 9, 9, 9});
+  Parcel request = fdBlockRequest(fd, {9, 9, 9, 9});
   EXPECT_EQ(transact(2, request), static_cast<int32_t>(TEEC_ERROR_OUT_OF_MEMORY));
   Parcel kept = block_->reply();
   ASSERT_EQ(kept.dataSize(), request.dataSize());
@@ -267,7 +227,7 @@ TEST_F(ClientApiDeviceTest, FailedOpenSessionReturnsStatusAndKeepsTheRequest) {
 
 TEST_F(ClientApiDeviceTest, CloseSessionAndCancelReachTheDriver) {
   int32_t fd = openContext();
-  EXPECT_EQ(transact(3, fdPair(fd, 0x1234)), 0);
+  EXPECT_EQ(transact(3, fdPairRequest(fd, 0x1234)), 0);
   EXPECT_EQ(proxy_->lastSession, 0x1234u);
   Parcel cancel;
   cancel.writeInt32(fd);
@@ -281,27 +241,27 @@ TEST_F(ClientApiDeviceTest, CloseSessionAndCancelReachTheDriver) {
 
 TEST_F(ClientApiDeviceTest, PhysicalAddressAndFlushReplies) {
   int32_t fd = openContext();
-  EXPECT_EQ(transact(8, fdPair(fd, 5)), 0);
+  EXPECT_EQ(transact(8, fdPairRequest(fd, 5)), 0);
   Parcel pa = block_->reply();
   EXPECT_EQ(pa.dataSize(), 12u);
   EXPECT_EQ(pa.readUint64(), 0x80000005u);
   EXPECT_EQ(pa.readInt32(), 0);
-  EXPECT_EQ(transact(9, fdPair(fd, 5)), 0);
+  EXPECT_EQ(transact(9, fdPairRequest(fd, 5)), 0);
   Parcel flush = block_->reply();
   EXPECT_EQ(flush.dataSize(), 4u);
   EXPECT_EQ(flush.readInt32(), 0);
   proxy_->blockStatus = TEEC_ERROR_GENERIC;
-  EXPECT_EQ(transact(8, fdPair(fd, 5)), static_cast<int32_t>(TEEC_ERROR_GENERIC));
+  EXPECT_EQ(transact(8, fdPairRequest(fd, 5)), static_cast<int32_t>(TEEC_ERROR_GENERIC));
   EXPECT_EQ(block_->reply().dataSize(), 8u);  // the request stays
 }
 
 TEST_F(ClientApiDeviceTest, CloseContextClosesAndForgetsIt) {
   int32_t fd = openContext();
   ASSERT_TRUE(isOpen(fd));
-  EXPECT_EQ(transact(7, fdPair(fd, 0)), 0);
+  EXPECT_EQ(transact(7, fdPairRequest(fd, 0)), 0);
   EXPECT_FALSE(isOpen(fd));
   // The number is no context any more, whatever it names next.
-  EXPECT_EQ(transact(5, fdBlock(fd, {1, 2, 3, 4})), kBadParameters);
+  EXPECT_EQ(transact(5, fdBlockRequest(fd, {1, 2, 3, 4})), kBadParameters);
   EXPECT_TRUE(proxy_->calls.empty());
 }
 
@@ -325,17 +285,17 @@ TEST_F(ClientApiDeviceTest, RequestsNamingAnotherDescriptorAreRefused) {
   };
   std::vector<Case> cases;
   for (int32_t fd : {other, 1, -3}) {
-    cases.push_back({2, fdBlock(fd, {1, 2, 3, 4}), kBadParameters});
-    cases.push_back({3, fdPair(fd, 1), 0});
-    cases.push_back({5, fdBlock(fd, {1, 2, 3, 4}), kBadParameters});
+    cases.push_back({2, fdBlockRequest(fd, {1, 2, 3, 4}), kBadParameters});
+    cases.push_back({3, fdPairRequest(fd, 1), 0});
+    cases.push_back({5, fdBlockRequest(fd, {1, 2, 3, 4}), kBadParameters});
     Parcel cancel;
     cancel.writeInt32(fd);
     tee_ioctl_cancel_arg arg{1, 1};
     cancel.write(&arg, sizeof(arg));
     cases.push_back({6, cancel, 0});
-    cases.push_back({7, fdPair(fd, 0), 0});
-    cases.push_back({8, fdPair(fd, 1), kBadParameters});
-    cases.push_back({9, fdPair(fd, 1), kBadParameters});
+    cases.push_back({7, fdPairRequest(fd, 0), 0});
+    cases.push_back({8, fdPairRequest(fd, 1), kBadParameters});
+    cases.push_back({9, fdPairRequest(fd, 1), kBadParameters});
   }
   for (const Case& c : cases) {
     EXPECT_EQ(transact(c.code, c.request), c.result) << c.code;
@@ -358,7 +318,7 @@ TEST_F(ClientApiDeviceTest, ParcelsShorterThanTheirFieldsAreRefused) {
     switch (code) {
       case 0: return nameParcel("tta");
       case 2:
-      case 5: return fdBlock(fd, {1, 2, 3, 4, 5, 6, 7, 8});
+      case 5: return fdBlockRequest(fd, {1, 2, 3, 4, 5, 6, 7, 8});
       case 6: {
         Parcel p;
         p.writeInt32(fd);
@@ -371,7 +331,7 @@ TEST_F(ClientApiDeviceTest, ParcelsShorterThanTheirFieldsAreRefused) {
         p.writeInt32(fd);
         return p;
       }
-      default: return fdPair(fd, 1);
+      default: return fdPairRequest(fd, 1);
     }
   };
   const Case cases[] = {
@@ -403,7 +363,7 @@ TEST_F(ClientApiDeviceTest, ArgumentBlockLengthBeyondTheParcelIsRefused) {
 
 TEST_F(ClientApiDeviceTest, LengthWordIsCheckedAgainstTheBlock) {
   int32_t fd = openContext();
-  Parcel request = fdPair(fd, 1);  // code 9: 8 bytes in, 4 bytes out
+  Parcel request = fdPairRequest(fd, 1);  // code 9: 8 bytes in, 4 bytes out
   // Exactly L + 4 bytes: served.
   block_ = std::make_unique<Block>(12);
   block_->put(request);
@@ -429,7 +389,7 @@ TEST_F(ClientApiDeviceTest, BlockTooSmallForTheLengthWordIsRefused) {
 TEST_F(ClientApiDeviceTest, ReplyThatDoesNotFitIsRefused) {
   int32_t fd = openContext();
   // Code 8: 8 bytes in, 12 bytes out.
-  EXPECT_EQ(transact(8, fdPair(fd, 1), 12), -1);
+  EXPECT_EQ(transact(8, fdPairRequest(fd, 1), 12), -1);
   EXPECT_TRUE(teeLogHas(kDeviceTag, "[ERROR]: Shared memory is not enough．"));
   EXPECT_EQ(block_->reply().dataSize(), 8u);
 }
