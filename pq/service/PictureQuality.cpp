@@ -20,14 +20,13 @@ namespace {
 // up to this cap, so a driver that keeps failing is still polled.
 constexpr unsigned kMaxIrqBackoffSeconds = 16;
 
-// Custom tables are there when the library object's leading word is set.
+}  // namespace
+
 bool customisationOpen() {
   uint64_t word;
   memcpy(&word, &CustParameters::mPQCust, sizeof word);
   return word != 0;
 }
-
-}  // namespace
 
 PictureQuality::PictureQuality() : ::android::Thread(true) {
   pthread_mutex_init(&m_lock, nullptr);

@@ -36,6 +36,10 @@ using ::vendor::korvalen::hardware::pq::V2_0::Result;
 
 constexpr int PQ_FEATURE_COUNT = 12;
 
+// Whether the customisation library is open: its tables are there when the
+// library object's leading word is set.
+bool customisationOpen();
+
 // The interface's form of a parameter record (the same fourteen fields).
 dispPQIndexParams toIndexParams(const DISP_PQ_PARAM& param);
 constexpr int GAMMA_LCM_MAX = 1;

@@ -29,12 +29,6 @@ int copySpans(PQAshmemProxy& proxy, ProxyCustBuffer area, const void* record, co
   return code;
 }
 
-bool customisationOpen() {
-  uint64_t word;
-  memcpy(&word, &CustParameters::mPQCust, sizeof word);
-  return word != 0;
-}
-
 // A customisation table copied whole into an area.
 bool loadCustomTable(PQAshmemProxy& proxy, const char* symbol, ProxyCustBuffer area, int words,
                      const char* name) {
