@@ -2,6 +2,9 @@
 #include "sim/handset.h"
 
 #include <cutils/properties.h>
+#include <cutils/properties_boot.h>
+#include <errno.h>
+#include <string.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -41,6 +44,27 @@ bool loadBuildProp(const fs::path& file, std::string* error) {
   }
   return true;
 }
+
+// Points KV_ROOT at a root for the life of the object, then restores it.
+class RootEnvironment {
+ public:
+  explicit RootEnvironment(const std::string& root) {
+    const char* previous = getenv("KV_ROOT");
+    hadPrevious_ = previous != nullptr;
+    if (previous) previous_ = previous;
+    setenv("KV_ROOT", root.c_str(), 1);
+  }
+  ~RootEnvironment() {
+    if (hadPrevious_) setenv("KV_ROOT", previous_.c_str(), 1);
+    else unsetenv("KV_ROOT");
+  }
+  RootEnvironment(const RootEnvironment&) = delete;
+  RootEnvironment& operator=(const RootEnvironment&) = delete;
+
+ private:
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
 
 }  // namespace
 
@@ -147,6 +171,17 @@ Handset::~Handset() {
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
+}
+
+bool Handset::reboot(std::string* error) const {
+  std::string scratch;
+  if (!error) error = &scratch;
+  RootEnvironment environment(root_);
+  if (kv_property_reset_for_boot() < 0) {
+    *error = std::string("cannot rewrite the property store of ") + root_ + ": " + strerror(errno);
+    return false;
+  }
+  return loadBuildProp(fs::path(root_) / "vendor/build.prop", error);
 }
 
 std::string Handset::hostPath(const std::string& handsetPath) const {

@@ -1,6 +1,7 @@
 // kv-sim: starts a simulated handset root for the demo, tools and manual work.
 //   kv-sim create [--root DIR] [--image DIR]   build a root, print its path
 //   kv-sim info --root DIR                     show what a root holds
+//   kv-sim reboot --root DIR                   the next boot of a root
 #include <cutils/properties.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,7 +18,8 @@ namespace {
 int usage() {
   fprintf(stderr,
           "usage: kv-sim create [--root DIR] [--image DIR]\n"
-          "       kv-sim info --root DIR\n");
+          "       kv-sim info --root DIR\n"
+          "       kv-sim reboot --root DIR\n");
   return 2;
 }
 
@@ -41,6 +43,19 @@ int info(const std::string& root) {
   }
   printf("properties:\n");
   property_list(printProperty, nullptr);
+  return 0;
+}
+
+// Files stay; the property store keeps the persistent properties only and the
+// image's build.prop is loaded again.
+int rebootRoot(const std::string& root) {
+  std::string error;
+  auto handset = kv::sim::Handset::join(root, false, &error);
+  if (!handset || !handset->reboot(&error)) {
+    fprintf(stderr, "kv-sim: %s\n", error.c_str());
+    return 1;
+  }
+  printf("rebooted %s: files and persistent properties kept\n", handset->root().c_str());
   return 0;
 }
 
@@ -68,5 +83,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "info" && !options.root.empty()) return info(options.root);
+  if (command == "reboot" && !options.root.empty()) return rebootRoot(options.root);
   return usage();
 }

@@ -2,6 +2,7 @@
 // Writers serialise on a lock file and replace the store atomically (rename),
 // so readers always see a whole store without taking the lock.
 #include <cutils/properties.h>
+#include <cutils/properties_boot.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -218,4 +219,17 @@ extern "C" int property_list(void (*fn)(const char*, const char*, void*), void* 
   if (!fn || !readStore(&store)) return -1;
   for (const auto& [name, value] : store) fn(name.c_str(), value.c_str(), cookie);
   return 0;
+}
+
+extern "C" int kv_property_reset_for_boot(void) {
+  StoreLock lock;
+  if (!lock.held()) return failWith(EIO);
+  Store store;
+  if (!readStore(&store)) return failWith(EIO);
+  Store kept;
+  for (const auto& [name, value] : store) {
+    if (name.compare(0, 8, "persist.") == 0) kept.emplace(name, value);
+  }
+  if (!writeStore(kept)) return failWith(EIO);
+  return static_cast<int>(kept.size());
 }

@@ -77,6 +77,31 @@ TEST(Handset, TwoHandsetsHaveTheirOwnProperties) {
   unsetenv("KV_ROOT");
 }
 
+// A reboot keeps files and persistent properties, drops the rest of the store
+// and loads build.prop again.
+TEST(Handset, RebootKeepsFilesAndPersistentProperties) {
+  std::string error;
+  auto handset = kv::sim::Handset::create({}, &error);
+  ASSERT_NE(handset, nullptr) << error;
+  ASSERT_EQ(property_set("persist.vendor.kept", "1"), 0);
+  ASSERT_EQ(property_set("vendor.dropped", "1"), 0);
+  ASSERT_EQ(property_set("ro.vorna.otaupdate", "1"), 0);
+  ASSERT_TRUE(handset->writeFile("/dev/block/platform/bootdevice/by-name/para", "flag"));
+  ASSERT_TRUE(handset->reboot(&error)) << error;
+  char value[PROPERTY_VALUE_MAX];
+  property_get("persist.vendor.kept", value, "");
+  EXPECT_STREQ(value, "1");
+  property_get("vendor.dropped", value, "gone");
+  EXPECT_STREQ(value, "gone");
+  property_get("ro.board.platform", value, "");
+  EXPECT_STREQ(value, "kv2104");
+  EXPECT_EQ(property_set("ro.vorna.otaupdate", "0"), 0);  // set once per boot
+  std::ifstream para(handset->hostPath("/dev/block/platform/bootdevice/by-name/para"));
+  std::string text;
+  para >> text;
+  EXPECT_EQ(text, "flag");
+}
+
 TEST(Handset, MissingImageIsAClearError) {
   kv::sim::HandsetOptions options;
   options.image = "/nonexistent/image";

@@ -1,6 +1,7 @@
 // Property store: Android's naming and length rules, set-once "ro.", typed
 // getters, and several processes writing at once.
 #include <cutils/properties.h>
+#include <cutils/properties_boot.h>
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "temp_root.h"
 
@@ -79,6 +81,28 @@ TEST(Properties, ReadOnlyIsSetOnce) {
   EXPECT_STREQ(value, "kv2104");
   EXPECT_EQ(property_set("persist.x", "1"), 0);  // others may change
   EXPECT_EQ(property_set("persist.x", "2"), 0);
+}
+
+// A boot keeps the "persist." properties only; "ro." ones can be set again.
+TEST(Properties, BootKeepsOnlyPersistentProperties) {
+  TempRoot root;
+  ASSERT_EQ(property_set("persist.vendor.a", "1"), 0);
+  ASSERT_EQ(property_set("persist.b", "2"), 0);
+  ASSERT_EQ(property_set("ro.vorna.otaupdate", "1"), 0);
+  ASSERT_EQ(property_set("vendor.c", "3"), 0);
+  ASSERT_EQ(property_set("persistent.not", "4"), 0);
+  EXPECT_EQ(kv_property_reset_for_boot(), 2);
+  char value[PROPERTY_VALUE_MAX];
+  for (const auto& [name, expected] : {std::pair<const char*, const char*>{"persist.vendor.a", "1"},
+                                       {"persist.b", "2"},
+                                       {"ro.vorna.otaupdate", ""},
+                                       {"vendor.c", ""},
+                                       {"persistent.not", ""}}) {
+    property_get(name, value, "");
+    EXPECT_STREQ(value, expected) << name;
+  }
+  EXPECT_EQ(property_set("ro.vorna.otaupdate", "0"), 0);
+  EXPECT_EQ(kv_property_reset_for_boot(), 2);  // an empty boot keeps them again
 }
 
 TEST(Properties, TypedGetters) {

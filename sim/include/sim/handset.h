@@ -38,6 +38,11 @@ class Handset {
   std::string hostPath(const std::string& handsetPath) const;
   // Writes a file of the handset, creating its folders.
   bool writeFile(const std::string& handsetPath, const std::string& content) const;
+  // The next boot: files stay as they are, the property store keeps only the
+  // "persist." properties and the image's build.prop is loaded again (so "ro."
+  // properties can be set once more). The caller stops the handset's processes
+  // first. False with a message in *error when the store cannot be rewritten.
+  bool reboot(std::string* error = nullptr) const;
 
  private:
   Handset(std::string root, bool ownsEnvironment, bool removeOnExit, std::string previousRoot,
