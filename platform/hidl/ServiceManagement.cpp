@@ -4,6 +4,7 @@
 #include <hidl/ServiceManagement.h>
 #include <hidl/ServiceManagementTesting.h>
 
+#include <cutils/properties.h>
 #include <log/log.h>
 
 #include <map>
@@ -37,6 +38,28 @@ struct Registry {
   bool passthroughDisabled = false;
 };
 
+// The simulated handset's hwservicemanager refuses to add the services named
+// in this property (comma-separated "<fq-name>" or "<fq-name>/<instance>"), as
+// the real one does when its policy denies the caller; the generated
+// registerAsService then reports UNKNOWN_ERROR.
+constexpr const char* kDeniedServicesProperty = "kv.sim.hwservicemanager.deny";
+
+bool addDenied(const std::string& descriptor, const std::string& instance) {
+  char value[PROPERTY_VALUE_MAX];
+  if (property_get(kDeniedServicesProperty, value, "") == 0) return false;
+  const std::string list = value;
+  const std::string withInstance = descriptor + "/" + instance;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(start, end - start);
+    if (entry == descriptor || entry == withInstance) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 Registry& registry() {
   // Never destroyed: services may be looked up from static destructors.
   static Registry* r = new Registry();
@@ -53,6 +76,10 @@ status_t registerAsServiceInternal(const sp<IBase>& service, const std::string& 
   });
   if (chain.empty()) return BAD_VALUE;
 
+  if (addDenied(chain.front(), instance)) {
+    ALOGW("hwservicemanager denied add of %s/%s", chain.front().c_str(), instance.c_str());
+    return UNKNOWN_ERROR;
+  }
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   if (r.registrationFailure != OK) {

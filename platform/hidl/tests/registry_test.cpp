@@ -1,5 +1,6 @@
 // Service registration, its test hooks and passthrough lookup from the hw
 // folders of a simulated handset.
+#include <cutils/properties.h>
 #include <hidl/HidlTransportSupport.h>
 #include <hidl/ServiceManagementTesting.h>
 
@@ -86,6 +87,34 @@ TEST_F(RegistryTest, RefusedRegistrationReportsTheChosenStatus) {
   EXPECT_EQ(nullptr, android::hardware::details::getRegisteredService(ITest::descriptor, "default"));
   testing_hooks::setRegistrationFailure(android::OK);
   EXPECT_EQ(android::OK, local->registerAsService("default"));
+}
+
+// The handset's policy property names the services its hwservicemanager
+// refuses, by fq-name or fq-name/instance; other services and instances pass.
+TEST_F(RegistryTest, HandsetPolicyDeniesNamedServices) {
+  const std::string fq = ITest::descriptor;
+  struct Case {
+    std::string deny;
+    const char* instance;
+    bool refused;
+  } cases[] = {
+      {fq, "default", true},
+      {"other@1.0::IOther," + fq, "second", true},
+      {fq + "/default", "default", true},
+      {fq + "/default", "second", false},
+      {fq + "x", "default", false},
+      {"", "default", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, property_set("kv.sim.hwservicemanager.deny", c.deny.c_str()));
+    sp<ITest> local = new Local();
+    EXPECT_EQ(c.refused ? android::UNKNOWN_ERROR : android::OK, local->registerAsService(c.instance))
+        << c.deny << " " << c.instance;
+    EXPECT_EQ(!c.refused,
+              android::hardware::details::getRegisteredService(fq, c.instance) != nullptr)
+        << c.deny << " " << c.instance;
+    testing_hooks::resetServiceRegistry();
+  }
 }
 
 struct PassthroughCase {
