@@ -76,6 +76,25 @@ function(kv_deliverable target name)
   endif()
 endfunction()
 
+# kv_deliverable_config(<name> [INIT_RC files...] [VINTF files...]): the
+# integrator's files of a deliverable, staged beside it: init service
+# definitions in vendor/etc/init, VINTF manifest fragments in
+# vendor/etc/vintf/manifest. Nothing is staged when this build does not carry
+# the deliverable.
+function(kv_deliverable_config name)
+  cmake_parse_arguments(C "" "" "INIT_RC;VINTF" ${ARGN})
+  kv_deliverable_wanted(${name} wanted)
+  if(NOT wanted)
+    return()
+  endif()
+  if(C_INIT_RC)
+    install(FILES ${C_INIT_RC} DESTINATION vendor/etc/init)
+  endif()
+  if(C_VINTF)
+    install(FILES ${C_VINTF} DESTINATION vendor/etc/vintf/manifest)
+  endif()
+endfunction()
+
 # Platform stand-ins are staged where the handset keeps the platform: system/<lib>.
 function(kv_platform_library target)
   install(TARGETS ${target} LIBRARY DESTINATION system/${KV_LIBDIR})
