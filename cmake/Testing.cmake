@@ -42,3 +42,19 @@ endfunction()
 if(CMAKE_CROSSCOMPILING)
   add_compile_definitions(KV_UNDER_EMULATOR=1)
 endif()
+
+# kv_add_export_check(<test> <target> [DEMANGLE] [EXPECTED entries...] [ABSENT names...]
+#                     [REQUIRED names...] [PREFIXES prefixes...]): a test of the
+# defined dynamic symbols of a library (cmake/check_exports.cmake says what each
+# list checks).
+function(kv_add_export_check test target)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(E "DEMANGLE" "" "EXPECTED;ABSENT;REQUIRED;PREFIXES" ${ARGN})
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${target}>
+            -DDEMANGLE=${E_DEMANGLE} "-DEXPECTED=${E_EXPECTED}" "-DABSENT=${E_ABSENT}"
+            "-DREQUIRED=${E_REQUIRED}" "-DPREFIXES=${E_PREFIXES}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
+endfunction()
