@@ -27,9 +27,11 @@ int clampStrength(int strength) {
 
 }  // namespace
 
+// The common tuning holds from construction, so that an engine its owner never
+// initialised (no customisation library) still reduces blue light.
 BluLightDefender::BluLightDefender()
     : enabled(false), strength(kDefaultStrength), defaultStrength(kDefaultStrength), debugLevel(0) {
-  memset(mTuning, 0, sizeof(mTuning));
+  onInitCommon(BluLightInitParam{0});
 }
 
 void BluLightDefender::onInitCommon(const BluLightInitParam& /*param*/) {

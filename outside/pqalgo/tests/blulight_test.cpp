@@ -51,7 +51,9 @@ class BluLight : public ::testing::Test {
   BluLightDefender engine;
 };
 
-TEST(BluLightDefender, StartsDisabledAtTheDefaultStrength) {
+// The common tuning holds from construction: an engine nobody initialised
+// (no customisation library) still reduces blue light.
+TEST(BluLightDefender, StartsDisabledAtTheDefaultStrengthWithTheCommonTuning) {
   BluLightDefender engine;
   EXPECT_FALSE(engine.enabled);
   EXPECT_EQ(engine.strength, 128);
@@ -60,7 +62,7 @@ TEST(BluLightDefender, StartsDisabledAtTheDefaultStrength) {
   for (int field = 0; field < 16; ++field) {
     unsigned value = 99;
     ASSERT_TRUE(engine.getTuningField(field, &value));
-    EXPECT_EQ(value, 0u) << field;
+    EXPECT_EQ(value, field == 0 ? 50u : field == 1 ? 128u : 0u) << field;
   }
 }
 
