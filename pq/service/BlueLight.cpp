@@ -40,10 +40,12 @@ int PictureQuality::blulightDefender(const DISP_PQ_PARAM* param, TPQTransitionIn
   if (!m_BluLightDefender->enabled) return composeColorRegisters(&out->regs, param, &ccorr[0][0], 1);
   ColorRegisters in;
   if (composeColorRegisters(&in, param, &ccorr[0][0], 0)) {
+    m_engineBuffers[BLUE_LIGHT_INPUT].pass(&in, sizeof in);
     dumpColorRegisters("Blue-light input:", &in);
     ColorRegisters result;
     m_BluLightDefender->onCalculate(in, &result);
     dumpColorRegisters("Blue-light output:", &result);
+    m_engineBuffers[BLUE_LIGHT_OUTPUT].pass(&result, sizeof result);
     translateColorRegisters(&out->regs, &result);
   }
   return 1;

@@ -132,8 +132,12 @@ void PictureQuality::ccorrMultiply_3x3(const int32_t in[3][3], int32_t out[3][3]
 
 void PictureQuality::ccorrMultiplyUnitGain(int32_t m[3][3]) {
   if (!m_rgbGainEnabled) return;
+  // Signed and wide: a negative coefficient stays negative, a large gain
+  // saturates (the unsigned conversion clips to the register range) instead
+  // of wrapping around.
   for (int i = 0; i < 3; i++) {
-    m[i][i] = static_cast<int32_t>((static_cast<uint32_t>(m[i][i]) * m_rgbGain[i]) >> 10);
+    int64_t v = static_cast<int64_t>(m[i][i]) * m_rgbGain[i] / 1024;
+    m[i][i] = static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
   }
 }
 

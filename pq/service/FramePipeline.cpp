@@ -68,23 +68,25 @@ bool PictureQuality::calculatePQParamWithFilter(const PQInput& in, PQOutput* out
   uint32_t flags;
   if (m_TransitionProcess->isEnabled()) {
     auto transitioned = std::make_unique<TPQTransitionOutput>();
+    m_engineBuffers[TRANSITION_INPUT].pass(frame.get(), sizeof *frame);
+    int brightToDark = 0, darkToBright = 0;
+    if (m_forceTransitionStep != 0) {
+      brightToDark = m_TransitionProcess->GetBrightToDarkStep();
+      darkToBright = m_TransitionProcess->GetDarkToBrightStep();
+      m_TransitionProcess->SetBrightToDarkStep(m_forceTransitionStep);
+      m_TransitionProcess->SetDarkToBrightStep(m_forceTransitionStep);
+    }
+    dumpTransitionRegisters("Transition input:", frame.get(), 1);
     {
       StageTimer t(timed, "Transition algo takes");
-      int brightToDark = 0, darkToBright = 0;
-      if (m_forceTransitionStep != 0) {
-        brightToDark = m_TransitionProcess->GetBrightToDarkStep();
-        darkToBright = m_TransitionProcess->GetDarkToBrightStep();
-        m_TransitionProcess->SetBrightToDarkStep(m_forceTransitionStep);
-        m_TransitionProcess->SetDarkToBrightStep(m_forceTransitionStep);
-      }
-      dumpColorRegisters("Transition input:", &frame->regs);
       m_TransitionProcess->onCalculate(*frame, transitioned.get());
-      dumpColorRegisters("Transition output:", &transitioned->regs);
-      if (m_forceTransitionStep != 0) {
-        m_TransitionProcess->SetBrightToDarkStep(brightToDark);
-        m_TransitionProcess->SetDarkToBrightStep(darkToBright);
-      }
     }
+    dumpTransitionRegisters("Transition output:", transitioned.get(), 2);
+    if (m_forceTransitionStep != 0) {
+      m_TransitionProcess->SetBrightToDarkStep(brightToDark);
+      m_TransitionProcess->SetDarkToBrightStep(darkToBright);
+    }
+    m_engineBuffers[TRANSITION_OUTPUT].pass(transitioned.get(), sizeof *transitioned);
     {
       StageTimer t(timed, "Transition compare and copy");
       flags = 0;
@@ -104,11 +106,9 @@ bool PictureQuality::calculatePQParamWithFilter(const PQInput& in, PQOutput* out
     flags = PQ_CONFIG_FINAL | PQ_CONFIG_COLOR | PQ_CONFIG_CCORR;
     out->backlight = frame->backlight;
   }
-  if (m_colorRegsUnwritten) {
-    // The last write failed: the device does not hold out->color.
-    flags |= PQ_CONFIG_COLOR;
-    m_colorRegsUnwritten = false;
-  }
+  // The last write failed: the device does not hold what out says.
+  flags |= m_unwrittenConfig;
+  m_unwrittenConfig = 0;
 
   enablePQEvent((flags & PQ_CONFIG_FINAL) == 0);
   out->configFlag = flags;
@@ -123,7 +123,9 @@ bool PictureQuality::setPQParamWithFilter(int fd, const PQOutput& out) {
     ret = kv_dev_ioctl(fd, DISP_IOCTL_SET_COLOR_REG, &color);
     dumpDrvColorRegisters("CONFIG color:", &out.color);
   }
-  if (out.configFlag & PQ_CONFIG_CCORR) configCCorrCoef(fd, out.ccorr);
+  if ((out.configFlag & PQ_CONFIG_CCORR) && !configCCorrCoef(fd, out.ccorr)) {
+    m_unwrittenConfig |= PQ_CONFIG_CCORR;
+  }
   if (ret != 0) ALOGE("[PQ_SERVICE] setPQParamWithFilter: DISP_IOCTL_SET_COLOR_REG: ret = %d", ret);
   return ret == 0;
 }

@@ -59,7 +59,7 @@ PictureQuality::PictureQuality() : ::android::Thread(true) {
   m_PQScenario = 2;
   m_eventEnabled = false;
   m_irqValue = 0;
-  m_colorRegsUnwritten = false;
+  m_unwrittenConfig = 0;
   m_AshmemProxy = std::make_unique<PQAshmemProxy>();
 
   initDefaultPQParam();
@@ -177,12 +177,14 @@ void PictureQuality::frameLoop() {
       m_pqOutput->param = &m_PQParam;
       calculated = calculatePQParamWithFilter(*m_pqInput, m_pqOutput.get());
     }
-    if (calculated && !setPQParamWithFilter(m_drvFd, *m_pqOutput)) {
-      // The device does not hold what m_pqOutput says: write it again at the
-      // next frame, and ask for one.
-      PQLock lock(&m_lock);
-      m_colorRegsUnwritten = true;
-      enablePQEvent(true);
+    if (calculated) {
+      if (!setPQParamWithFilter(m_drvFd, *m_pqOutput)) m_unwrittenConfig |= PQ_CONFIG_COLOR;
+      if (m_unwrittenConfig != 0) {
+        // The device does not hold what m_pqOutput says: write it again at
+        // the next frame, and ask for one.
+        PQLock lock(&m_lock);
+        enablePQEvent(true);
+      }
     }
 
     int ret = kv_dev_ioctl(m_drvFd, DISP_IOCTL_CCORR_GET_IRQ, &m_irqValue);

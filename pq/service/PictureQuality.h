@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "EngineTuning.h"
 #include "PQAshmemProxy.h"
 #include "PQFrame.h"
 #include "PQParam.h"
@@ -166,6 +167,12 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   void initBlueLight();
   void loadTRSparamTable();
   int blulightDefender(const DISP_PQ_PARAM* param, TPQTransitionInput* out, const uint32_t ccorr[3][3]);
+  void dumpTransitionRegisters(const char* title, const TPQTransitionInput* regs, int kind);
+  // Tuning fields of the engines (modules 0x10, 0x30) and of their buffers
+  // (0x11, 0x12, 0x31, 0x32).
+  static bool engineTuningModule(int module);
+  int setEngineTuningField(int module, int field, int value);
+  int getEngineTuningField(int module, int field, int* value);
 
   // Frame pipeline.
   bool calculatePQParamWithFilter(const PQInput& in, PQOutput* out);
@@ -252,12 +259,14 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   std::unique_ptr<BluLightDefender> m_BluLightDefender;
   std::unique_ptr<TPQTransitionProcess> m_TransitionProcess;
   int m_forceTransitionStep;
+  EngineTuningBuffer m_engineBuffers[ENGINE_BUFFER_COUNT];
   std::unique_ptr<PQInput> m_pqInput;
   std::unique_ptr<PQOutput> m_pqOutput;
   bool m_eventEnabled;
   int32_t m_irqValue;
-  // A colour-register write failed: the next frame writes them again.
-  bool m_colorRegsUnwritten;
+  // What the device failed to take at the last write (PQ_CONFIG_COLOR,
+  // PQ_CONFIG_CCORR): the next frame writes it again. Worker thread only.
+  uint32_t m_unwrittenConfig;
   // shared memory
   std::unique_ptr<PQAshmemProxy> m_AshmemProxy;
   hidl_memory m_hidlMemory;

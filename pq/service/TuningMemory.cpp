@@ -69,12 +69,6 @@ ProxyTuningBuffer bufferOfModule(int module) {
   return it == std::end(kModuleBuffers) ? 0 : it->buffer;
 }
 
-// The blue-light and transition engines and their register buffers.
-bool engineModule(int module) {
-  return module == 0x10 || module == 0x11 || module == 0x12 || module == 0x30 || module == 0x31 ||
-         module == 0x32;
-}
-
 }  // namespace
 
 bool PictureQuality::initAshmem(unsigned size) {
@@ -129,9 +123,7 @@ int PictureQuality::setTuningField_impl(int module, int field, int value) {
     enablePQEvent(true);
     return 0;
   }
-  if (engineModule(module)) {
-    ALOGE("[PQ_SERVICE] PQService : module 0x%x: engine tuning is not served by this build\n", module);
-  }
+  if (engineTuningModule(module)) return setEngineTuningField(module, field, value);
   return kEOVERFLOW;
 }
 
@@ -144,9 +136,7 @@ int PictureQuality::getTuningField_impl(int module, int field, int* value) {
     *value = 0;
     return kEOVERFLOW;
   }
-  if (engineModule(module)) {
-    ALOGE("[PQ_SERVICE] PQService : module 0x%x: engine tuning is not served by this build\n", module);
-  }
+  if (engineTuningModule(module)) return getEngineTuningField(module, field, value);
   *value = 0;
   return kEOVERFLOW;
 }

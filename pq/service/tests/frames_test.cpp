@@ -53,6 +53,17 @@ TEST_F(PQService, AFailedRegisterWriteIsWrittenAgainAtTheNextFrame) {
   EXPECT_TRUE(display_->state().haveColorRegisters);
 }
 
+TEST_F(PQService, AFailedCoefficientWriteIsWrittenAgainAtTheNextFrame) {
+  startService();
+  ASSERT_TRUE(display_->waitForCount(DISP_IOCTL_CCORR_EVENTCTL, 1, 20s));
+  uint64_t writes = display_->count(DISP_IOCTL_SET_CCORR_COEF);
+  display_->failNext(DISP_IOCTL_SET_CCORR_COEF, EIO);
+  ASSERT_EQ(Result::OK, pq_->setPQMode(1, 0));  // vivid: other coefficients
+  ASSERT_TRUE(waitForLog("ccorr ioctl fail"));
+  ASSERT_TRUE(display_->waitForCount(DISP_IOCTL_SET_CCORR_COEF, writes + 1, 20s));
+  EXPECT_EQ(1160u, display_->state().ccorr.coef[0][0]);
+}
+
 TEST_F(PQService, TheFrameEventWaitBacksOff) {
   startDisplay();
   display_->failNext(DISP_IOCTL_CCORR_GET_IRQ, EIO, 2);
@@ -69,20 +80,36 @@ TEST_F(PQService, TheFrameEventWaitBacksOff) {
   EXPECT_GT(display_->count(DISP_IOCTL_SET_COLOR_REG), writes);
 }
 
+// Clients change everything a frame reads - the parameter model, the colour
+// matrix and gains, blue light, the engines' tuning fields and buffers - while
+// transition frames run (TSan checks the sharing).
 TEST_F(PQService, ClientsCallMethodsWhileFramesRun) {
   startService();
+  ASSERT_EQ(Result::OK, pq_->setTuningField(0x30, 0, 1));  // the transition engine on
+  ASSERT_EQ(Result::OK, pq_->setTuningField(0x12, 0xFFFF, 1));  // read-out of the blue-light output
   std::atomic<bool> stop{false};
   std::vector<std::thread> clients;
   for (int t = 0; t < 3; t++) {
     clients.emplace_back([&, t] {
       for (int i = 0; i < 40 && !stop; i++) {
-        switch ((i + t) % 6) {
+        switch ((i + t) % 11) {
           case 0: EXPECT_EQ(Result::OK, pq_->setPQMode(i % 3, 0)); break;
           case 1: EXPECT_EQ(Result::OK, pq_->setPQIndex(i % 10, 0, 1, i % 11, 0)); break;
           case 2: EXPECT_EQ(Result::OK, pq_->setDISPScenario(i % 3, 0)); break;
           case 3: pq_->getMappedColorIndex(i % 6, 0, [](Result r, const dispPQIndexParams&) { EXPECT_EQ(Result::OK, r); }); break;
           case 4: EXPECT_EQ(Result::OK, pq_->setColorRegion(1, 0, 0, i, i)); break;
           case 5: pq_->setFeatureSwitch(PQFeatureID::SHARPNESS, i & 1); break;
+          case 6: {
+            android::hardware::hidl_array<int32_t, 3, 3> m;
+            for (int r = 0; r < 3; r++)
+              for (int c = 0; c < 3; c++) m[r][c] = r == c ? 1024 - i : i;
+            EXPECT_EQ(Result::OK, pq_->setColorMatrix3x3(m, i % 3));
+            break;
+          }
+          case 7: EXPECT_EQ(Result::OK, pq_->setRGBGain(1024, 1000 + i, 1024, 0)); break;
+          case 8: EXPECT_EQ(Result::OK, pq_->enableBlueLight(i & 1, 2)); break;
+          case 9: EXPECT_EQ(Result::OK, pq_->setTuningField(0x30, 1, 2 + i % 5)); break;
+          case 10: pq_->getTuningField(0x12, 0x22C, [](Result r, int32_t) { EXPECT_EQ(Result::OK, r); }); break;
         }
       }
     });
