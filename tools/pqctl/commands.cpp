@@ -164,6 +164,98 @@ bool regs(Session& s, const std::vector<std::string>&) {
   return true;
 }
 
+bool matrix(Session& s, const std::vector<std::string>& a) {
+  // matrix M00 M01 M02 M10 M11 M12 M20 M21 M22 [STEP]
+  int32_t v[10] = {};
+  v[9] = 0;
+  if (!numbers(a, v)) return false;
+  android::hardware::hidl_array<int32_t, 3, 3> m;
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) m[r][c] = v[r * 3 + c];
+  Result r = s.pq->setColorMatrix3x3(m, v[9]);
+  printf("  setColorMatrix3x3([%d %d %d] [%d %d %d] [%d %d %d], %d) = %s\n", v[0], v[1], v[2], v[3], v[4],
+         v[5], v[6], v[7], v[8], v[9], resultName(r));
+  return true;
+}
+
+bool gain(Session& s, const std::vector<std::string>& a) {
+  int32_t v[4] = {0, 0, 0, 0};
+  if (!numbers(a, v) || v[0] < 0 || v[1] < 0 || v[2] < 0) return false;
+  Result r = s.pq->setRGBGain(static_cast<uint32_t>(v[0]), static_cast<uint32_t>(v[1]),
+                              static_cast<uint32_t>(v[2]), v[3]);
+  printf("  setRGBGain(%d, %d, %d, %d) = %s\n", v[0], v[1], v[2], v[3], resultName(r));
+  return true;
+}
+
+bool gamma(Session& s, const std::vector<std::string>& a) {
+  if (a.empty()) {
+    s.pq->getGammaIndex([](Result r, int32_t index) { printf("  gamma index = %s %d\n", resultName(r), index); });
+    return true;
+  }
+  int32_t v[2] = {0, 0};
+  if (!numbers(a, v)) return false;
+  printf("  setGammaIndex(%d, %d) = %s\n", v[0], v[1], resultName(s.pq->setGammaIndex(v[0], v[1])));
+  return true;
+}
+
+// "on" / "off", or a number (non-zero: on).
+bool onOff(const std::string& text, bool* on) {
+  int32_t v;
+  if (text == "on") {
+    *on = true;
+  } else if (text == "off") {
+    *on = false;
+  } else if (number(text, &v)) {
+    *on = v != 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool blueLight(Session& s, const std::vector<std::string>& a) {
+  if (a.empty()) {
+    s.pq->getBlueLightEnabled([](Result r, bool on) { printf("  blue light = %s %s\n", resultName(r), on ? "on" : "off"); });
+    s.pq->getBlueLightStrength([](Result r, int32_t v) { printf("  blue-light strength = %s %d\n", resultName(r), v); });
+    return true;
+  }
+  bool on;
+  int32_t step = 0;
+  if (!onOff(a[0], &on) || (a.size() > 1 && !number(a[1], &step))) return false;
+  printf("  enableBlueLight(%s, %d) = %s\n", on ? "true" : "false", step,
+         resultName(s.pq->enableBlueLight(on, step)));
+  return true;
+}
+
+bool blueLightStrength(Session& s, const std::vector<std::string>& a) {
+  int32_t v[2] = {0, 0};
+  if (!numbers(a, v)) return false;
+  printf("  setBlueLightStrength(%d, %d) = %s\n", v[0], v[1], resultName(s.pq->setBlueLightStrength(v[0], v[1])));
+  return true;
+}
+
+// The transition engine's tuning fields: 0 enabled, 1 bright-to-dark steps,
+// 2 dark-to-bright steps (module 0x30).
+constexpr int32_t kTransitionModule = 0x30;
+
+bool transition(Session& s, const std::vector<std::string>& a) {
+  bool on;
+  if (!onOff(a[0], &on)) return false;
+  printf("  transition engine %s = %s\n", on ? "on" : "off",
+         resultName(s.pq->setTuningField(kTransitionModule, 0, on ? 1 : 0)));
+  if (a.size() > 1) {
+    int32_t steps;
+    if (!number(a[1], &steps)) return false;
+    for (int32_t field : {1, 2}) {
+      printf("  transition steps (field %d) = %d: %s\n", field, steps,
+             resultName(s.pq->setTuningField(kTransitionModule, field, steps)));
+    }
+  }
+  // A frame now, so that the engine starts from the registers in force.
+  if (on) s.pq->setTuningField(kTransitionModule, 0xFFFE, 0);
+  return true;
+}
+
 bool pause(Session&, const std::vector<std::string>& a) {
   int32_t ms;
   if (!number(a[0], &ms) || ms < 0 || ms > 60000) return false;
@@ -268,6 +360,15 @@ const std::vector<Command>& commands() {
       {"get-feature", 0, 1, "get-feature [ID|NAME]", "feature switches, all by default", getFeature},
       {"region", 5, 5, "region SPLIT SX SY EX EY", "the colour engine's split window", region},
       {"get-region", 0, 0, "get-region", "the stored split window", getRegion},
+      {"matrix", 9, 10, "matrix M00 M01 M02 M10 M11 M12 M20 M21 M22 [STEP]",
+       "the client colour matrix, row by row (1024 = unity)", matrix},
+      {"gain", 3, 4, "gain R G B [STEP]", "RGB gains (1024 = unity)", gain},
+      {"gamma", 0, 2, "gamma [INDEX [STEP]]", "the gamma table index (0..14), or the one in force", gamma},
+      {"bluelight", 0, 2, "bluelight [on|off [STEP]]", "blue-light reduction on or off, or its state", blueLight},
+      {"bluelight-strength", 1, 2, "bluelight-strength STRENGTH [STEP]", "blue-light strength (0..255 used)",
+       blueLightStrength},
+      {"transition", 1, 2, "transition on|off [STEPS]",
+       "the transition engine (tuning module 0x30), and its step counts", transition},
       {"regs", 0, 0, "regs", "the colour registers and coefficients the display holds", regs},
       {"sleep", 1, 1, "sleep MS", "wait (at most 60000 ms)", pause},
   };

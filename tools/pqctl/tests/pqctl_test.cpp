@@ -44,6 +44,23 @@ TEST_F(PqctlTest, AScriptShowsWhatReachesTheDisplay) {
   }
 }
 
+// Colour correction, gamma, blue light and a transition stepping over frames.
+TEST_F(PqctlTest, ColourCommandsReachTheDisplay) {
+  Outcome r = pqctl(handset_->root(),
+                    {"matrix", "512", "0", "0", "0", "1024", "0", "0", "0", "1024", ",", "gain", "1024", "1024",
+                     "2048", ",", "gamma", "4", ",", "gamma", ",", "transition", "on", "3", ",", "bluelight",
+                     "on", ",", "sleep", "300", ",", "bluelight"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* expected :
+       {"setColorMatrix3x3([512 0 0] [0 1024 0] [0 0 1024], 0) = OK\n",
+        "device <- colour correction [512 0 0] [0 1024 0] [0 0 1024]\n", "setRGBGain(1024, 1024, 2048, 0) = OK\n",
+        "device <- colour correction [512 0 0] [0 1024 0] [0 0 2047]\n", "setGammaIndex(4, 0) = OK\n",
+        "gamma index = OK 4\n", "transition engine on = OK\n", "transition steps (field 1) = 3: OK\n",
+        "enableBlueLight(true, 0) = OK\n", "blue light = OK on\n", "blue-light strength = OK 128\n"}) {
+    EXPECT_NE(r.out.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.out;
+  }
+}
+
 TEST_F(PqctlTest, RefusalsShowTheirResult) {
   Outcome r = pqctl(handset_->root(), {"region", "1", "10", "0", "5", "0", ",", "feature", "6", "1", ",",
                                        "mode", "2", ",", "index", "0", "12"});
@@ -58,6 +75,8 @@ TEST_F(PqctlTest, BadCommandLinesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"bogus"}, {"mode"}, {"mode", "x"}, {"region", "1", "2"}, {"feature", "nothing", "1"},
       {"sleep", "-5"}, {"mode", "99999999999"}, {"get-index", "1", "2"},
+      {"matrix", "1", "2", "3"}, {"gain", "-1", "0", "0"}, {"bluelight", "maybe"}, {"transition", "x"},
+      {"bluelight-strength"},
   };
   for (const auto& words : bad) {
     Outcome r = pqctl(handset_->root(), words);
