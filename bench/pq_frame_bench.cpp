@@ -1,7 +1,9 @@
 // Cost of the picture-quality service's colour work: composeColorRegisters per
 // call beside a plain copy of a register set (the floor), and one worker frame
 // on the simulated display - from the frame event's return to the last
-// register write - with the ioctls that frame issues when nothing changed.
+// register write - with the ioctls that frame issues when nothing changed; a
+// frame of the full pipeline (client matrix, gains, blue light, a transition
+// step); and the steady state with the transition engine on.
 //
 //   pq_frame_bench [compose calls] [frames]
 #include <stdio.h>
@@ -35,10 +37,19 @@ struct FrameProbe {
   int ioctls = 0;          // issued by the worker since the frame event
   double lastWriteUs = 0;  // event to the frame's last write
 
+  // Frames that ended (the next event came), when collecting.
+  bool collect = false;
+  std::vector<double> doneUs;
+  std::vector<int> doneIoctls;
+
   void seen(unsigned long request) {
     Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> l(lock);
     if (request == DISP_IOCTL_CCORR_GET_IRQ) {
+      if (collect && inFrame && ioctls > 0) {
+        doneUs.push_back(lastWriteUs);
+        doneIoctls.push_back(ioctls);
+      }
       worker = std::this_thread::get_id();
       eventAt = now;
       inFrame = true;
@@ -140,6 +151,72 @@ int main(int argc, char** argv) {
          "events off\n",
          median(counts), *std::min_element(ioctls.begin(), ioctls.end()),
          *std::max_element(ioctls.begin(), ioctls.end()));
+
+  // The full pipeline: a client matrix, RGB gains, blue light and the
+  // transition engine at 60 steps. Blue light on and off, each a transition
+  // of 60 frames with events on throughout.
+  android::hardware::hidl_array<int32_t, 3, 3> matrix;
+  const int32_t m[3][3] = {{1000, 24, 0}, {0, 1024, 0}, {0, 12, 1012}};
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) matrix[r][c] = m[r][c];
+  pq->setColorMatrix3x3(matrix, 0);
+  pq->setRGBGain(1024, 1000, 980, 0);
+  pq->setBlueLightStrength(200, 0);
+  pq->setTuningField(0x30, 0, 1);
+  pq->setTuningField(0x30, 1, 60);
+  pq->setTuningField(0x30, 2, 60);
+  pq->setTuningField(0x30, 0xFFFE, 0);
+  std::this_thread::sleep_for(50ms);
+  while (display->state().eventsEnabled) std::this_thread::sleep_for(50us);
+  {
+    std::lock_guard<std::mutex> l(probe.lock);
+    probe.collect = true;
+    probe.inFrame = false;
+  }
+  const int transitions = std::max(2, frames / 60);
+  for (int i = 0; i < transitions; i++) {
+    pq->enableBlueLight(i % 2 == 0, 0);
+    std::this_thread::sleep_for(5ms);
+    while (display->state().eventsEnabled) std::this_thread::sleep_for(50us);
+    std::this_thread::sleep_for(2ms);
+  }
+  std::vector<double> stepUs;
+  std::vector<int> stepIoctls;
+  {
+    std::lock_guard<std::mutex> l(probe.lock);
+    probe.collect = false;
+    stepUs.swap(probe.doneUs);
+    stepIoctls.swap(probe.doneIoctls);
+    probe.inFrame = false;
+  }
+  if (stepUs.empty()) {
+    fprintf(stderr, "pq_frame_bench: no transition frames seen\n");
+    return 1;
+  }
+  std::vector<double> stepCounts(stepIoctls.begin(), stepIoctls.end());
+  printf("full pipeline (matrix, gains, blue light, transition step): p50 %.1f us, p99 %.1f us over %zu "
+         "frames; ioctls per frame: %.0f (coefficients, events on)\n",
+         median(stepUs), percentile(stepUs, 0.99), stepUs.size(), median(stepCounts));
+
+  // Steady state with the transition engine on: a refresh when nothing
+  // changed gives one frame that writes nothing but the events-off.
+  std::vector<int> idleIoctls;
+  for (int i = 0; i < frames; i++) {
+    uint64_t switches = display->count(DISP_IOCTL_CCORR_EVENTCTL);
+    pq->setTuningField(0x30, 0xFFFE, 0);
+    if (!display->waitForCount(DISP_IOCTL_CCORR_EVENTCTL, switches + 2, 10s)) {
+      fprintf(stderr, "pq_frame_bench: idle frame %d did not end\n", i);
+      return 1;
+    }
+    std::this_thread::sleep_for(200us);
+    std::lock_guard<std::mutex> l(probe.lock);
+    idleIoctls.push_back(probe.ioctls);
+    probe.inFrame = false;
+  }
+  std::vector<double> idleCounts(idleIoctls.begin(), idleIoctls.end());
+  printf("transition on, nothing changed: ioctls per frame %.0f (max %d): events off only\n", median(idleCounts),
+         *std::max_element(idleIoctls.begin(), idleIoctls.end()));
+
   display->setListener(nullptr);
   display.reset();
   fflush(stdout);
