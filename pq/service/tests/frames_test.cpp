@@ -116,7 +116,9 @@ TEST_F(PQService, ClientsCallMethodsWhileFramesRun) {
   }
   for (auto& c : clients) c.join();
   stop = true;
-  // The last refresh still produces its frame.
+  // The last refresh still produces its frame (with the transition engine
+  // off, a frame writes the registers whether they changed or not).
+  ASSERT_EQ(Result::OK, pq_->setTuningField(0x30, 0, 0));
   uint64_t writes = display_->count(DISP_IOCTL_SET_COLOR_REG);
   ASSERT_EQ(Result::OK, pq_->setPQMode(1, 0));
   EXPECT_TRUE(display_->waitForCount(DISP_IOCTL_SET_COLOR_REG, writes + 1, 20s));

@@ -123,6 +123,11 @@ TEST_F(LightSensor, ADeadSensorIsReported) {
 }
 
 TEST_F(LightSensor, WithoutTheLibraryNothingStarts) {
+  if (void* found = dlopen("librgbwals.so", RTLD_NOW)) {
+    dlclose(found);
+    GTEST_SKIP() << "librgbwals.so is on this process's library path (the sanitizer builds name the "
+                    "image's vendor folder in LD_LIBRARY_PATH)";
+  }
   android::sp<PQLightSensor> sensor = new PQLightSensor();
   sensor->setEnabled(true);
   EXPECT_TRUE(log_.contains(ANDROID_LOG_DEBUG, "PQLightSensor", "setEnabled fail: mLib[0] mContRunning[0]"));
