@@ -37,6 +37,8 @@ using ::vendor::korvalen::hardware::pq::V2_0::Result;
 
 constexpr int PQ_FEATURE_COUNT = 12;
 
+class DebugSession;
+
 // Whether the customisation library is open: its tables are there when the
 // library object's leading word is set.
 bool customisationOpen();
@@ -212,6 +214,9 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   bool loadCOLORTable();
 
  private:
+  // The debug commands read and set the state below.
+  friend class DebugSession;
+
   bool threadLoop() override;
   void runThreadLoop();
   void initialisePhase();

@@ -184,7 +184,7 @@ TEST_F(PQService, DebugChecksItsHandleAndReplies) {
   char reply[256] = {};
   ASSERT_GT(read(pipeFds[0], reply, sizeof reply - 1), 0);
   close(pipeFds[0]);
-  EXPECT_STREQ("PQService: debug commands are not supported by this build\n", reply);
+  EXPECT_STREQ("UR is supported: no\n\n", reply);
   EXPECT_EQ(1u, log_.count("[PQ_SERVICE] PQ interface debug function"));
   native_handle_delete(one);
   native_handle_delete(negative);
