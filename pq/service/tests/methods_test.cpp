@@ -4,6 +4,9 @@
 #include <android/hidl/memory/1.0/IMemory.h>
 #include <gmock/gmock.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+
 #include "pq_fixture.h"
 
 namespace pqtest {
@@ -261,6 +264,45 @@ TEST_F(PQService, TuningBuffersOfClientModules) {
   }
   EXPECT_EQ(Result::UNAVAILABLE, pq_->setTuningField(0, 1, 0));
   EXPECT_EQ(Result::OK, pq_->setTuningField(0, 0, 0));
+}
+
+// Another process maps the block it got through getAshmem: it sees what the
+// service wrote, and the service reads what that process overwrote.
+TEST_F(PQService, TheTuningBlockIsSharedWithAnotherProcess) {
+  startService();
+  ASSERT_TRUE(waitForAshmem());
+  ASSERT_EQ(Result::OK, pq_->setExternalPanelNits(420));
+  ASSERT_EQ(Result::OK, pq_->setTuningField(0x112, 0xFFFF, 2));  // buffer 2 in overwrite mode
+  int fd = -1;
+  size_t size = 0;
+  pq_->getAshmem([&](Result r, const android::hardware::hidl_memory& memory) {
+    ASSERT_EQ(Result::OK, r);
+    fd = dup(memory.handle()->data[0]);
+    size = memory.size();
+  });
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(149504u, size);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The tool: only system calls after fork.
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) _exit(2);
+    auto* words = static_cast<volatile int32_t*>(base);
+    if (words[12] != 420 || words[2 * 512 + 511] != 2) _exit(3);  // the nits, the buffer's mode
+    words[2 * 512 + 3] = 4242;  // data word at byte 12 of buffer 2
+    munmap(base, size);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status)) << "2: no mapping, 3: the service's words were not there";
+  pq_->getTuningField(0x112, 12, [](Result r, int32_t v) {
+    EXPECT_EQ(Result::OK, r);
+    EXPECT_EQ(4242, v);
+  });
 }
 
 }  // namespace
