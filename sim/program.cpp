@@ -2,6 +2,7 @@
 #include "sim/program.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,8 +18,8 @@ namespace kv::sim {
 
 std::unique_ptr<ProgramProcess> ProgramProcess::start(const std::string& path,
                                                       const std::vector<std::string>& args,
-                                                      const std::string& logFile,
-                                                      std::string* error) {
+                                                      const std::string& logFile, std::string* error,
+                                                      const std::string& outputFile) {
   // Everything the child needs is prepared before fork, so that the child of
   // a threaded process only calls exec.
   std::vector<std::string> words;
@@ -39,15 +40,27 @@ std::unique_ptr<ProgramProcess> ProgramProcess::start(const std::string& path,
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  int output = -1;
+  if (!outputFile.empty()) {
+    output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0) {
+      if (error) *error = "cannot create " + outputFile + ": " + strerror(errno);
+      return nullptr;
+    }
+  }
+
   pid_t pid = fork();
   if (pid < 0) {
     if (error) *error = std::string("fork: ") + strerror(errno);
+    if (output >= 0) close(output);
     return nullptr;
   }
   if (pid == 0) {
+    if (output >= 0 && dup2(output, STDOUT_FILENO) < 0) _exit(126);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (output >= 0) close(output);
   return std::unique_ptr<ProgramProcess>(new ProgramProcess(pid, logFile));
 }
 

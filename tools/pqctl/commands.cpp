@@ -8,6 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include <cutils/native_handle.h>
+#include <hidlmemory/mapping.h>
+
 #include "pq/ddp_drv.h"
 #include "pqctl.h"
 
@@ -256,6 +259,68 @@ bool transition(Session& s, const std::vector<std::string>& a) {
   return true;
 }
 
+bool tuning(Session& s, const std::vector<std::string>& a) {
+  // tuning MODULE FIELD [VALUE]: write with a value, read without.
+  int32_t v[3] = {0, 0, 0};
+  if (!numbers(a, v)) return false;
+  if (a.size() == 3) {
+    printf("  setTuningField(0x%x, 0x%x, %d) = %s\n", v[0], v[1], v[2],
+           resultName(s.pq->setTuningField(v[0], v[1], v[2])));
+  } else {
+    s.pq->getTuningField(v[0], v[1], [&](Result r, int32_t value) {
+      printf("  getTuningField(0x%x, 0x%x) = %s %d (0x%x)\n", v[0], v[1], resultName(r), value,
+             static_cast<unsigned>(value));
+    });
+  }
+  return true;
+}
+
+bool block(Session& s, const std::vector<std::string>& a) {
+  // block WORD [COUNT]: words of the tuning block, mapped as a tool maps it.
+  int32_t v[2] = {0, 8};
+  if (!numbers(a, v) || v[0] < 0 || v[1] < 1 || v[1] > 512) return false;
+  s.pq->getAshmem([&](Result r, const android::hardware::hidl_memory& memory) {
+    if (r != Result::OK) {
+      printf("  getAshmem = %s\n", resultName(r));
+      return;
+    }
+    auto mapped = android::hardware::mapMemory(memory);
+    const uint64_t words = memory.size() / 4;
+    if (mapped == nullptr || static_cast<uint64_t>(v[0]) + static_cast<uint64_t>(v[1]) > words) {
+      printf("  words %d..%d are outside the %llu-word block\n", v[0], v[0] + v[1] - 1,
+             static_cast<unsigned long long>(words));
+      return;
+    }
+    mapped->read();
+    const auto* base = static_cast<const int32_t*>(static_cast<void*>(mapped->getPointer()));
+    for (int32_t i = 0; i < v[1]; i++) printf("  word %d = %d (0x%x)\n", v[0] + i, base[v[0] + i],
+                                              static_cast<unsigned>(base[v[0] + i]));
+    mapped->commit();
+  });
+  return true;
+}
+
+bool debugCommands(Session& s, const std::vector<std::string>& a) {
+  // The reply goes to a file of its own: a pipe could fill before it is read.
+  FILE* out = tmpfile();
+  if (out == nullptr) {
+    printf("  debug: no temporary file: %s\n", strerror(errno));
+    return true;
+  }
+  native_handle_t* handle = native_handle_create(1, 0);
+  handle->data[0] = fileno(out);
+  android::hardware::hidl_vec<android::hardware::hidl_string> options;
+  options.resize(a.size());
+  for (size_t i = 0; i < a.size(); i++) options[i] = a[i];
+  s.pq->debug(android::hardware::hidl_handle(handle), options);
+  native_handle_delete(handle);
+  rewind(out);
+  char line[4096];
+  while (fgets(line, sizeof line, out)) printf("  | %s", line);
+  fclose(out);
+  return true;
+}
+
 bool pause(Session&, const std::vector<std::string>& a) {
   int32_t ms;
   if (!number(a[0], &ms) || ms < 0 || ms > 60000) return false;
@@ -369,6 +434,10 @@ const std::vector<Command>& commands() {
        blueLightStrength},
       {"transition", 1, 2, "transition on|off [STEPS]",
        "the transition engine (tuning module 0x30), and its step counts", transition},
+      {"tuning", 2, 3, "tuning MODULE FIELD [VALUE]", "a tuning field: written with a value, read without", tuning},
+      {"block", 1, 2, "block WORD [COUNT]", "words of the tuning block as another process maps it", block},
+      {"debug", 0, 64, "debug [OPTIONS...]", "the service's debug commands (--bl on, --debug_level 0x4, ...)",
+       debugCommands},
       {"regs", 0, 0, "regs", "the colour registers and coefficients the display holds", regs},
       {"sleep", 1, 1, "sleep MS", "wait (at most 60000 ms)", pause},
   };

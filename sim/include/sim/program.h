@@ -16,12 +16,14 @@ namespace kv::sim {
 
 class ProgramProcess {
  public:
-  // Starts `path` with `args`; KV_LOG_FILE names `logFile` in the child.
-  // Null with a message in *error when the process cannot be made.
+  // Starts `path` with `args`; KV_LOG_FILE names `logFile` in the child, and
+  // its standard output goes to `outputFile` when one is named. Null with a
+  // message in *error when the process cannot be made.
   static std::unique_ptr<ProgramProcess> start(const std::string& path,
                                                const std::vector<std::string>& args,
                                                const std::string& logFile,
-                                               std::string* error = nullptr);
+                                               std::string* error = nullptr,
+                                               const std::string& outputFile = "");
   // A process still running is killed and reaped.
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;

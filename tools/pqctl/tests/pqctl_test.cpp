@@ -61,6 +61,22 @@ TEST_F(PqctlTest, ColourCommandsReachTheDisplay) {
   }
 }
 
+// Tuning fields written and read, the block as another process maps it, and
+// the debug commands with their reply.
+TEST_F(PqctlTest, TuningAndDebugCommands) {
+  Outcome r = pqctl(handset_->root(), {"tuning", "0x111", "0xFFFF", "2", ",", "tuning", "0x111", "8", "77", ",",
+                                       "tuning", "0x111", "8", ",", "tuning", "0x999", "0", ",", "block", "514", "1",
+                                       ",", "debug", "--debug_level", "0x4", ",", "debug", "--bl", "on", "--bogus"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* expected :
+       {"setTuningField(0x111, 0xffff, 2) = OK\n", "setTuningField(0x111, 0x8, 77) = OK\n",
+        "getTuningField(0x111, 0x8) = OK 77 (0x4d)\n", "getTuningField(0x999, 0x0) = UNAVAILABLE 0 (0x0)\n",
+        "  word 514 = 77 (0x4d)\n", "  | Debug level = 0x4\n",
+        "  | Blue light: on\n  | unknown option '--bogus'\n  | Strength: 128\n"}) {
+    EXPECT_NE(r.out.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.out;
+  }
+}
+
 TEST_F(PqctlTest, RefusalsShowTheirResult) {
   Outcome r = pqctl(handset_->root(), {"region", "1", "10", "0", "5", "0", ",", "feature", "6", "1", ",",
                                        "mode", "2", ",", "index", "0", "12"});
@@ -76,7 +92,7 @@ TEST_F(PqctlTest, BadCommandLinesAreRefused) {
       {"bogus"}, {"mode"}, {"mode", "x"}, {"region", "1", "2"}, {"feature", "nothing", "1"},
       {"sleep", "-5"}, {"mode", "99999999999"}, {"get-index", "1", "2"},
       {"matrix", "1", "2", "3"}, {"gain", "-1", "0", "0"}, {"bluelight", "maybe"}, {"transition", "x"},
-      {"bluelight-strength"},
+      {"bluelight-strength"}, {"tuning", "1"}, {"tuning", "1", "x"}, {"block", "-1"}, {"block", "0", "513"},
   };
   for (const auto& words : bad) {
     Outcome r = pqctl(handset_->root(), words);
