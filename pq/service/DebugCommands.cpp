@@ -308,7 +308,7 @@ void DebugSession::debugLevel(DebugSession& s) {
   int64_t mask;
   if (!s.takeNumber(&mask, 0, kWordMax)) return;
   s.pq_.m_debugLevel = static_cast<uint32_t>(mask);
-  s.message("Debug level = 0x%x\n", s.pq_.m_debugLevel);
+  s.message("Debug level = 0x%x\n", s.pq_.m_debugLevel.load());
 }
 
 void DebugSession::nvGamma(DebugSession& s) { s.message("Factory Gamma is not supported\n"); }

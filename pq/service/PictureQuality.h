@@ -286,8 +286,9 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   int32_t m_globalStableStatus;
   int32_t m_globalIndex[636];
   // diagnostics
-  uint32_t m_debugLevel;
-  uint32_t m_blDebugLevel;
+  // Read by the worker's register dumps outside m_lock.
+  std::atomic<uint32_t> m_debugLevel;
+  std::atomic<uint32_t> m_blDebugLevel;
   bool m_nvGammaLoaded;
   // The worker's failed frame-event waits.
   unsigned m_irqFailures;

@@ -125,6 +125,8 @@ TEST_F(Debug, CommandLinesAnswerAndAct) {
 TEST_F(Debug, BadInputIsAnsweredAndChangesNothing) {
   startService();
   ASSERT_TRUE(waitForAshmem());
+  // The first frame's coefficient write follows its register write.
+  ASSERT_TRUE(display_->waitForCount(DISP_IOCTL_SET_CCORR_COEF, 1, 20s));
   const uint64_t coefficientWrites = display_->count(DISP_IOCTL_SET_CCORR_COEF);
   const uint64_t gammaWrites = display_->count(DISP_IOCTL_SET_GAMMA_TABLE);
   const Case cases[] = {
