@@ -9,6 +9,7 @@
 #include <paramvault/AudioType.h>
 
 #include "Log.h"
+#include "Watcher.h"
 #include "SearchDirs.h"
 
 namespace {
@@ -92,17 +93,7 @@ int appHandleParseXml(AppHandle* appHandle, const char** dirList, const char* cu
   appHandleLoadDirAudioTypeInfo(appHandle);
   appHandleUnlock(appHandle);
 
-  // The watcher waits for SIGUSR1 from appHandleUninit: it starts with the
-  // signal blocked so that it is only ever taken by sigwait.
-  sigset_t usr1, old;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &usr1, &old);
-  __atomic_store_n(&appHandle->appThreadExit, 0, __ATOMIC_RELEASE);
-  int rc = pthread_create(&appHandle->appThread, nullptr, appHandleThreadLoop, appHandle);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (rc != 0) {
-    __atomic_store_n(&appHandle->appThreadExit, 1, __ATOMIC_RELEASE);
+  if (!pvStartWatcher(appHandle)) {
     ERR_LOG("%s(), Create app thread fail!\n", __FUNCTION__);
     return 0;
   }
@@ -116,6 +107,9 @@ int appHandleUninit(AppHandle* appHandle) {
     WARN_LOG("%s(), AppHandle is NULL!\n", __FUNCTION__);
     return 0;
   }
+  // The watcher and the reload threads first, with no lock held (they take
+  // the handle's locks themselves and read its directories).
+  pvStopWatcher(appHandle);
   appHandleWriteLock(appHandle, __FUNCTION__);
   pvReleaseDirList(appHandle->xmlDir);
   appHandle->xmlDir = nullptr;
@@ -124,16 +118,6 @@ int appHandleUninit(AppHandle* appHandle) {
   if (appHandle->featureOptionsDoc != nullptr) {
     xmlFreeDoc(appHandle->featureOptionsDoc);
     appHandle->featureOptionsDoc = nullptr;
-  }
-
-  if (!__atomic_load_n(&appHandle->appThreadExit, __ATOMIC_ACQUIRE)) {
-    __atomic_store_n(&appHandle->appThreadExit, 1, __ATOMIC_RELEASE);
-    INFO_LOG("%s(), Send signal to appThread\n", __FUNCTION__);
-    pthread_kill(appHandle->appThread, SIGUSR1);
-    INFO_LOG("%s(), Waiting inotify thread join...\n", __FUNCTION__);
-    pthread_join(appHandle->appThread, nullptr);
-    INFO_LOG("%s(), inotify thread joined\n", __FUNCTION__);
-    appHandle->inotifyFd = -1;
   }
 
   NotifyCb *cb, *tmp;

@@ -14,6 +14,8 @@
 #include "Log.h"
 #include "SearchDirs.h"
 
+#include <string>
+
 namespace {
 
 const char* targetDirList[] = {"/odm/etc/audio_param/", "/vendor/etc/audio_param/",
@@ -60,6 +62,15 @@ int pvReleaseDirList(const char** dirList) {
   free((void*)dirList);
   free(found);
   return 1;
+}
+
+void pvMakeDirs(const char* dir) {
+  if (dir == nullptr || *dir == '\0') return;
+  std::string path = dir;
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    kv_mkdir(path.substr(0, at).c_str(), 0770);
+  }
+  kv_mkdir(path.c_str(), 0770);
 }
 
 int pvPathExists(const char* path) {

@@ -9,3 +9,6 @@ int pvReleaseDirList(const char** dirList);
 char* pvJoinPath(const char* dir, const char* name, const char* posfix);
 // Whether the handset path exists.
 int pvPathExists(const char* path);
+// Makes the handset folder `dir` with mode 0770, and the folders above it
+// that are missing; an existing folder is fine.
+void pvMakeDirs(const char* dir);

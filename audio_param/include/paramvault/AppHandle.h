@@ -5,6 +5,7 @@
 #define PARAMVAULT_APPHANDLE_H
 
 #include <pthread.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
 
@@ -95,6 +96,31 @@ int appHandleReleaseFeatureOptionsHash(AppHandle* appHandle);
 void appHandleRemoveAudioTypeByFeatureOptions(AppHandle* appHandle);
 void appHandleReviseXmlDocByFeatureOptions(AppHandle* appHandle);
 void* appHandleThreadLoop(void* arg);
+
+/* Change callbacks, reloads and the custom directory. */
+void appHandleRegXmlChangedCb(AppHandle* appHandle, NOTIFY_CB_FUN callbackFun);
+void appHandleUnregXmlChangedCb(AppHandle* appHandle, NOTIFY_CB_FUN callbackFun);
+void appHandleNotifyAllCallbacks(AppHandle* appHandle, const char* audioTypeName);
+int appHandleReloadAudioType(AppHandle* appHandle, const char* audioTypeName);
+void appHandleReloadCustXml(AppHandle* appHandle);
+void appHandleCustXmlEnableChanged(AppHandle* appHandle, int enable);
+void* reloadCustXmlThreadLoop(void* arg);
+void signalHandler(int sig, siginfo_t* info, void* ucontext);
+
+/* The tool-facing text interface, on the process instance of the handle.
+ * Returned texts are the caller's to free unless noted. */
+char* utilNativeGetParam(const char* audioTypeName, const char* categoryPath, const char* paramName);
+unsigned int utilNativeGetField(const char* audioTypeName, const char* categoryPath, const char* paramName,
+                                const char* fieldName);
+int utilNativeSetParam(const char* audioTypeName, const char* categoryPath, const char* paramName,
+                       const char* paramDataStr);
+int utilNativeSetField(const char* audioTypeName, const char* categoryPath, const char* paramName,
+                       const char* fieldName, const char* fieldValueStr);
+int utilNativeSaveXml(const char* audioTypeName);
+char* utilNativeGetCategory(const char* audioTypeName, const char* categoryTypeName);
+const char* utilNativeGetChecklist(const char* audioTypeName, const char* paramName, const char* fieldName);
+int appHandleCompressFiles(const char* srcDir, const char* destFile);
+int appHandleUncompressFile(const char* srcFile, const char* destDir);
 
 /* Locks: the process instance lock, then the handle lock, then audio type locks. */
 int appHandleInstWriteLock(const char* callerFun);

@@ -11,6 +11,7 @@ extern "C" {
 /* Records of the category, parameter and tree tables. */
 typedef struct CategoryType CategoryType;
 typedef struct ParamInfo ParamInfo;
+typedef struct FieldInfo FieldInfo;
 typedef struct ParamUnit ParamUnit;
 typedef struct ParamTree ParamTree;
 typedef struct ParamTreeView ParamTreeView;
@@ -67,6 +68,15 @@ int audioTypeLoadParamFieldInfoHash(AudioType* audioType);
 int audioTypeLoadParamUnitHash(AudioType* audioType);
 int audioTypeLoadParamTreeHash(AudioType* audioType);
 int audioTypeLoadStage2Hash(AudioType* audioType);
+
+/* Changing and saving data (the type's locks are taken inside). */
+int audioTypeSetParamData(AudioType* audioType, const char* categoryPath, ParamInfo* paramInfo, const void* data,
+                          size_t arraySize);
+int audioTypeSetFieldData(AudioType* audioType, const char* categoryPath, FieldInfo* fieldInfo,
+                          unsigned value);
+int audioTypeParamUnitCopy(AudioType* audioType, const char* srcCategoryPath, const char* dstCategoryPath);
+int audioTypeSaveAudioParamXml(AudioType* audioType, const char* saveDir, int clearDirty);
+int audioTypeSetupAudioParamNode(AudioType* audioType, xmlNode* root);
 
 int audioTypeReadLock(AudioType* audioType, const char* callerFun);
 int audioTypeWriteLock(AudioType* audioType, const char* callerFun);

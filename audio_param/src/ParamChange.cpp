@@ -1,0 +1,257 @@
+// Changing data: a parameter or a bit field set for one category path, with
+// copy on write over units that several paths share, and a unit copied from
+// one path to another. Each holds the audio type's write lock throughout.
+#include <stdlib.h>
+#include <string.h>
+
+#include <paramvault/Category.h>
+#include <paramvault/ParamUnit.h>
+#include <utstring.h>
+
+#include "Log.h"
+
+namespace {
+
+struct NormalisedPath {
+  UT_string* text = nullptr;
+  ~NormalisedPath() {
+    if (text) utstring_free(text);
+  }
+  const char* c_str() const { return utstring_body(text); }
+};
+
+// A copy of `unit` under a new id, used by one path; inserted into the table.
+ParamUnit* cloneForOnePath(AudioType* type, ParamUnit* unit) {
+  ParamUnit* clone = paramUnitClone(unit);
+  if (clone == nullptr) return nullptr;
+  clone->refCount = 1;
+  clone->paramId = utilFindUnusedParamId(type);
+  HASH_ADD_INT(type->paramUnitHash, paramId, clone);
+  return clone;
+}
+
+ParamUnit* unitById(AudioType* type, int id) {
+  ParamUnit* unit = nullptr;
+  HASH_FIND_INT(type->paramUnitHash, &id, unit);
+  return unit;
+}
+
+// The unit that only `path` uses, made so if needed: the unit of its own tree
+// entry when nobody else uses it, else a clone; a path without an entry gets
+// one, naming a clone of the unit it resolves to now. Null (logged) when there
+// is none. `fieldMessages`: the texts of a bit-field set. Write lock held.
+ParamUnit* unitOfPathOnly(AudioType* type, const char* path, const char* fun, bool fieldMessages) {
+  ParamTree* entry = nullptr;
+  HASH_FIND_STR(type->paramTreeHash, path, entry);
+  if (entry != nullptr) {
+    ParamUnit* unit = unitById(type, entry->paramId);
+    if (unit == nullptr) {
+      if (fieldMessages) {
+        ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", fun, path);
+      } else {
+        ERR_LOG("%s(), ---Cannot find target paramUnit for paramId %d for %s AudioType. (path = %s)\n", fun,
+                entry->paramId, type->name, path);
+      }
+      return nullptr;
+    }
+    if (unit->refCount == 1) {
+      DEBUG_LOG("%s(), Find the ParamUnit by full category path. (paramId = %d, refCount = %d, categoryPath = %s)\n",
+                fun, unit->paramId, unit->refCount, path);
+      return unit;
+    }
+    ParamUnit* clone = cloneForOnePath(type, unit);
+    if (clone == nullptr) return nullptr;
+    entry->paramId = clone->paramId;
+    unit->refCount--;
+    DEBUG_LOG("%s(), Find the ParamUnit by full category path.(ref count = %d, new ParamUnit id = %d, categoryPath = %s)\n",
+              fun, unit->refCount, clone->paramId, path);
+    return clone;
+  }
+  ParamUnit* unit = audioTypeGetParamUnit(type, path);
+  if (unit == nullptr) {
+    if (fieldMessages) {
+      ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", fun, path);
+    } else {
+      ERR_LOG("%s(), ---paramUnit is NULL\n", fun);
+    }
+    return nullptr;
+  }
+  ParamUnit* clone = cloneForOnePath(type, unit);
+  if (clone == nullptr) return nullptr;
+  ParamTree* added = paramTreeCreate(clone->paramId, path);
+  if (added == nullptr) {
+    HASH_DEL(type->paramUnitHash, clone);
+    paramUnitRelease(clone);
+    return nullptr;
+  }
+  HASH_ADD_KEYPTR(hh, type->paramTreeHash, added->categoryPath, strlen(added->categoryPath), added);
+  DEBUG_LOG("%s(), Not found the match paramTree, new paramUnit & paramTree (paramId = %d, categoryPath = %s)\n",
+            fun, clone->paramId, path);
+  return clone;
+}
+
+}  // namespace
+
+extern "C" {
+
+int audioTypeSetParamData(AudioType* audioType, const char* categoryPath, ParamInfo* paramInfo, const void* data,
+                          size_t arraySize) {
+  INFO_LOG("%s(), +++\n", __FUNCTION__);
+  if (audioType == nullptr) {
+    ERR_LOG("%s(), ---audioType is NULL\n", __FUNCTION__);
+    return 0;
+  }
+  if (categoryPath == nullptr) {
+    ERR_LOG("%s(), ---categoryPath is NULL\n", __FUNCTION__);
+    return 0;
+  }
+  if (paramInfo == nullptr) {
+    ERR_LOG("%s(), ---paramInfo is NULL\n", __FUNCTION__);
+    return 0;
+  }
+  NormalisedPath path;
+  path.text = utilNormalizeCategoryPathForAudioType(categoryPath, audioType);
+  if (path.text == nullptr) {
+    ERR_LOG("%s(), ---Cannot normalize categoryPath for %s AudioType. (path = %s)\n", __FUNCTION__, audioType->name,
+            categoryPath);
+    return 0;
+  }
+  INFO_LOG("%s(), audioType = %s, fullCategoryPath = %s, param = %s, paramData = 0x%p, arraySize = %d\n",
+           __FUNCTION__, audioType->name, path.c_str(), paramInfo->name, data, static_cast<int>(arraySize));
+  if (char* text = utilConvDataToString(paramInfo->dataType, data, arraySize, 1)) {
+    INFO_LOG("%s(), paramData = %s\n", __FUNCTION__, text);
+    free(text);
+  }
+
+  audioTypeWriteLock(audioType, __FUNCTION__);
+  ParamUnit* unit = unitOfPathOnly(audioType, path.c_str(), __FUNCTION__, false);
+  if (unit == nullptr) {
+    audioTypeUnlock(audioType);
+    return 0;
+  }
+  if (Param* param = paramUnitGetParamByName(unit, paramInfo->name)) {
+    void* old = param->data;
+    const size_t oldSize = param->arraySize;
+    if (!paramSetupDataInfoByVal(param, data, arraySize)) {
+      param->data = old;
+      param->arraySize = oldSize;
+      audioTypeUnlock(audioType);
+      ERR_LOG("%s(), ---Cannot set %s of %s AudioType\n", __FUNCTION__, paramInfo->name, audioType->name);
+      return 0;
+    }
+    free(old);
+  }
+  __atomic_store_n(&audioType->dirty, 1, __ATOMIC_RELAXED);
+  audioTypeUnlock(audioType);
+  INFO_LOG("%s(), ---\n", __FUNCTION__);
+  return 1;
+}
+
+int audioTypeSetFieldData(AudioType* audioType, const char* categoryPath, FieldInfo* fieldInfo, unsigned value) {
+  INFO_LOG("%s(), audioType = %s, categoryPath = %s, field = %s, value = 0x%x\n", __FUNCTION__,
+           audioType ? audioType->name : "NULL", categoryPath ? categoryPath : "NULL",
+           fieldInfo ? fieldInfo->name : "NULL", value);
+  if (audioType == nullptr) {
+    ERR_LOG("%s(), ---audioType is NULL\n", __FUNCTION__);
+    return 0;
+  }
+  if (categoryPath == nullptr) {
+    ERR_LOG("%s(), ---categoryPath is NULL\n", __FUNCTION__);
+    return 0;
+  }
+  if (fieldInfo == nullptr) {
+    ERR_LOG("%s(), ---fieldInfo is NULL\n", __FUNCTION__);
+    return 0;
+  }
+  audioTypeWriteLock(audioType, __FUNCTION__);
+  NormalisedPath path;
+  path.text = utilNormalizeCategoryPathForAudioType(categoryPath, audioType);
+  if (path.text == nullptr) {
+    audioTypeUnlock(audioType);
+    ERR_LOG("%s(), ---Cannot normalize categoryPath for %s AudioType. (path = %s)\n", __FUNCTION__, audioType->name,
+            categoryPath);
+    return 0;
+  }
+  ParamUnit* unit = unitOfPathOnly(audioType, path.c_str(), __FUNCTION__, true);
+  if (unit == nullptr) {
+    audioTypeUnlock(audioType);
+    return 0;
+  }
+  Param* param = paramUnitGetParamByName(unit, fieldInfo->paramInfo->name);
+  if (param == nullptr || !paramSetFieldVal(param, fieldInfo, value)) {
+    audioTypeUnlock(audioType);
+    ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", __FUNCTION__, path.c_str());
+    return 0;
+  }
+  if (__atomic_load_n(&appDebugLevel, __ATOMIC_RELAXED) == 0) utilShowParamValue(param);
+  __atomic_store_n(&audioType->dirty, 1, __ATOMIC_RELAXED);
+  audioTypeUnlock(audioType);
+  return 1;
+}
+
+int audioTypeParamUnitCopy(AudioType* audioType, const char* srcCategoryPath, const char* dstCategoryPath) {
+  INFO_LOG("%s(), +++audioType = %s, srcCategoryPath = %s, dstCategoryPath = %s\n", __FUNCTION__,
+           audioType ? audioType->name : "NULL", srcCategoryPath ? srcCategoryPath : "NULL",
+           dstCategoryPath ? dstCategoryPath : "NULL");
+  if (audioType == nullptr || srcCategoryPath == nullptr || dstCategoryPath == nullptr) return 0;
+  if (utilCompNormalizeCategoryPath(audioType, srcCategoryPath, dstCategoryPath)) {
+    WARN_LOG("%s(), ---srcCategoryPath == dstCategoryPath, ignore it (%s)\n", __FUNCTION__, srcCategoryPath);
+    return 1;
+  }
+  audioTypeWriteLock(audioType, __FUNCTION__);
+  ParamUnit* source = audioTypeGetParamUnit(audioType, srcCategoryPath);
+  if (source == nullptr) {
+    audioTypeUnlock(audioType);
+    ERR_LOG("%s(), ---Cannot find src param unit DONOT copy ParamUnit! (audioType=%s, category=%s)\n", __FUNCTION__,
+            audioType->name, srcCategoryPath);
+    return 0;
+  }
+  NormalisedPath dst;
+  dst.text = utilNormalizeCategoryPathForAudioType(dstCategoryPath, audioType);
+  if (dst.text == nullptr) {
+    audioTypeUnlock(audioType);
+    ERR_LOG("%s(), ---Cannot normalize categoryPath for %s AudioType. DONOT copy ParamUnit. (path = %s)\n",
+            __FUNCTION__, audioType->name, dstCategoryPath);
+    return 0;
+  }
+  int oldRemaining = 0;
+  ParamTree* entry = nullptr;
+  HASH_FIND_STR(audioType->paramTreeHash, dst.c_str(), entry);
+  if (entry != nullptr) {
+    ParamUnit* old = unitById(audioType, entry->paramId);
+    if (old == nullptr) {
+      audioTypeUnlock(audioType);
+      ERR_LOG("%s(), ---Cannot find the dstParamUnit! DONOT copy ParamUnit. (%s -> %d -> NULL)\n", __FUNCTION__,
+              dst.c_str(), entry->paramId);
+      return 0;
+    }
+    if (old == source) {
+      // Already the same unit: nothing moves.
+      audioTypeUnlock(audioType);
+      return 1;
+    }
+    if (old->refCount == 1) {
+      HASH_DEL(audioType->paramUnitHash, old);
+      paramUnitRelease(old);
+    } else {
+      old->refCount--;
+      oldRemaining = old->refCount;
+    }
+    entry->paramId = source->paramId;
+  } else {
+    ParamTree* added = paramTreeCreate(source->paramId, dst.c_str());
+    if (added == nullptr) {
+      audioTypeUnlock(audioType);
+      return 0;
+    }
+    HASH_ADD_KEYPTR(hh, audioType->paramTreeHash, added->categoryPath, strlen(added->categoryPath), added);
+  }
+  source->refCount++;
+  __atomic_store_n(&audioType->dirty, 1, __ATOMIC_RELAXED);
+  INFO_LOG("%s(), ---  srcParamUnit = dstParamUnit(id = %d, ref count = %d), old dstParamUnit(ref count = %d)\n",
+           __FUNCTION__, source->paramId, source->refCount, oldRemaining);
+  audioTypeUnlock(audioType);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,219 @@
+// The watcher of the custom directory: files written there by another
+// process, a directory deleted and made again, a change saved through the
+// text interface reaching a second handle in another process, and uninit
+// ending the watcher promptly in every state.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <paramvault/ParamUnit.h>
+
+#include "fixture.h"
+
+using namespace pvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kDesc = R"(<?xml version="1.0"?>
+<ParamUnitDesc version="1.0">
+  <CategoryTypeList>
+    <CategoryType name="Band">
+      <Category name="NB"/>
+      <Category name="WB"/>
+    </CategoryType>
+  </CategoryTypeList>
+  <ParamUnit>
+    <Param name="gain" type="int"/>
+  </ParamUnit>
+</ParamUnitDesc>
+)";
+
+std::string dataWithGain(int gain) {
+  return "<?xml version=\"1.0\"?>\n<AudioParam version=\"1.0\">\n  <ParamTree>\n"
+         "    <Param path=\"\" param_id=\"0\"/>\n  </ParamTree>\n  <ParamUnitPool>\n"
+         "    <ParamUnit param_id=\"0\">\n      <Param name=\"gain\" value=\"" +
+         std::to_string(gain) + "\"/>\n    </ParamUnit>\n  </ParamUnitPool>\n</AudioParam>\n";
+}
+
+std::mutex gLock;
+std::vector<std::string> gTold;
+void record(AppHandle*, const char* name) {
+  std::lock_guard<std::mutex> guard(gLock);
+  gTold.push_back(name);
+}
+
+template <typename Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+class WatcherTest : public ParamVaultTest {
+ protected:
+  void SetUp() override {
+    ParamVaultTest::SetUp();
+    writeDesc(kVendorDir, "Speech", kDesc);
+    writeData(kVendorDir, "Speech", dataWithGain(1));
+    std::lock_guard<std::mutex> guard(gLock);
+    gTold.clear();
+  }
+  // The gain of the instance, read as a tool reads it (under the type's lock).
+  static std::string gain() {
+    char* text = utilNativeGetParam("Speech", "Band,NB", "gain");
+    std::string out = text ? text : "";
+    free(text);
+    return out;
+  }
+  static bool told(const std::string& name) {
+    std::lock_guard<std::mutex> guard(gLock);
+    return std::find(gTold.begin(), gTold.end(), name) != gTold.end();
+  }
+  // Writes a data file into the custom directory from another process.
+  void writeFromAnotherProcess(const std::string& name, const std::string& content) {
+    const std::string path = handset_->hostPath(std::string(kCustomDir) + name + "_AudioParam.xml");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FILE* f = fopen(path.c_str(), "w");
+      if (f == nullptr) _exit(2);
+      fwrite(content.data(), 1, content.size(), f);
+      _exit(fclose(f) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  bool watching() {
+    return eventually([] { return __atomic_load_n(&appHandleGetInstance()->xmlCusDirReady, __ATOMIC_ACQUIRE) == 1; });
+  }
+};
+
+TEST_F(WatcherTest, AFileWrittenByAnotherProcessIsToldAndApplied) {
+  AppHandle* h = instance();
+  appHandleRegXmlChangedCb(h, record);
+  ASSERT_TRUE(watching());
+  ASSERT_EQ("1", gain());
+  writeFromAnotherProcess("Speech", dataWithGain(42));
+  EXPECT_TRUE(eventually([] { return gain() == "42"; })) << gain();
+  EXPECT_TRUE(told("Speech"));
+  // A type that is not loaded: the callbacks are told, the reload refuses it.
+  writeFromAnotherProcess("Nothing", dataWithGain(3));
+  EXPECT_TRUE(eventually([] { return told("Nothing"); }));
+  EXPECT_TRUE(eventually([this] { return log_.count("Invalid AudioType name = Nothing") > 0; }));
+  // Garbage keeps the data in force.
+  writeFromAnotherProcess("Speech", "garbage");
+  EXPECT_TRUE(eventually([this] { return log_.count("appHandleReloadAudioType(), Failed to parse") > 0; }));
+  EXPECT_EQ("42", gain());
+  appHandleUnregXmlChangedCb(h, record);
+}
+
+TEST_F(WatcherTest, ADeletedDirectoryIsWatchedAgain) {
+  instance();
+  ASSERT_TRUE(watching());
+  std::filesystem::remove_all(handset_->hostPath(kCustomDir));
+  EXPECT_TRUE(eventually([this] { return log_.count("remonitor = 1") > 0; }));
+  ASSERT_TRUE(watching());
+  writeFromAnotherProcess("Speech", dataWithGain(9));
+  EXPECT_TRUE(eventually([] { return gain() == "9"; })) << gain();
+}
+
+// A change made through the text interface is saved, seen by the watcher of a
+// second handle in another process, reloaded there and visible.
+TEST_F(WatcherTest, ASavedChangeReachesAHandleInAnotherProcess) {
+  instance();
+  ASSERT_TRUE(watching());
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    static const char* dirs[] = {kVendorDir, nullptr};
+    static AppHandle own;
+    appHandleInit(&own);
+    if (!appHandleParseXml(&own, dirs, kCustomDir)) _exit(2);
+    AudioType* t = appHandleGetAudioTypeByName(&own, "Speech");
+    if (t == nullptr) _exit(3);
+    auto value = [t] {
+      audioTypeReadLock(t, "child");
+      ParamUnit* u = audioTypeGetParamUnit(t, "Band,NB");
+      Param* p = u ? paramUnitGetParamByName(u, "gain") : nullptr;
+      int v = p ? *static_cast<const int*>(p->data) : -1;
+      audioTypeUnlock(t);
+      return v;
+    };
+    if (!eventually([] { return __atomic_load_n(&own.xmlCusDirReady, __ATOMIC_ACQUIRE) == 1; })) _exit(4);
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(5);
+    const bool seen = eventually([&] { return value() == 77; });
+    appHandleUninit(&own);
+    _exit(seen ? 0 : 6);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(1, read(ready[0], &byte, 1));
+  close(ready[0]);
+  ASSERT_EQ(1, utilNativeSetParam("Speech", "Band,NB", "gain", "77"));
+  ASSERT_EQ(1, utilNativeSaveXml("Speech"));
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "2-5: the second handle did not start, 6: it never saw the change";
+  EXPECT_EQ("77", gain());
+}
+
+// uninit ends the watcher promptly: blocked in its wait, and still retrying a
+// directory it can never watch.
+TEST_F(WatcherTest, UninitEndsTheWatcherInEveryState) {
+  ASSERT_TRUE(handset_->writeFile("/data/plainfile", "x"));
+  struct Case {
+    const char* name;
+    const char* customDir;
+  } cases[] = {{"waiting for events", kCustomDir}, {"retrying an impossible directory", "/data/plainfile/cus"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const char* dirs[] = {kVendorDir, nullptr};
+    auto h = std::make_unique<AppHandle>();
+    appHandleInit(h.get());
+    ASSERT_EQ(1, appHandleParseXml(h.get(), dirs, c.customDir));
+    std::this_thread::sleep_for(200ms);  // into its wait or its retries
+    auto done = std::async(std::launch::async, [&] { return appHandleUninit(h.get()); });
+    ASSERT_EQ(std::future_status::ready, done.wait_for(10s)) << "uninit hangs";
+    EXPECT_EQ(1, done.get());
+  }
+  // Without a custom directory no watcher starts, and uninit is immediate.
+  static const char* dirs[] = {kVendorDir, nullptr};
+  AppHandle plain;
+  appHandleInit(&plain);
+  ASSERT_EQ(1, appHandleParseXml(&plain, dirs, nullptr));
+  EXPECT_EQ(1, plain.appThreadExit);
+  EXPECT_EQ(1, appHandleUninit(&plain));
+}
+
+// Custom files switched back on: a one-shot thread applies every custom file;
+// it never outlives the handle.
+TEST_F(WatcherTest, SwitchingCustomFilesOnAppliesThem) {
+  AppHandle* h = instance();
+  ASSERT_TRUE(watching());
+  appHandleCustXmlEnableChanged(h, 0);
+  writeFromAnotherProcess("Speech", dataWithGain(5));
+  // Reloaded from the read-only directories: the custom file is ignored.
+  EXPECT_TRUE(eventually([this] { return log_.count("appHandleReloadAudioType(), Load xml file successfully.") > 0; }));
+  EXPECT_EQ("1", gain());
+  appHandleCustXmlEnableChanged(h, 1);
+  EXPECT_TRUE(eventually([] { return gain() == "5"; })) << gain();
+}
+
+}  // namespace
