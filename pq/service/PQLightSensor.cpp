@@ -50,8 +50,10 @@ PQLightSensor::~PQLightSensor() {
   // The thread calls into the library: it ends before the library goes.
   stopThread();
   if (mLib != nullptr) {
-    // The library stops calling back before it is unloaded.
-    if (mInitialised) mDeInit();
+    // The library stops its threads, and with them the callbacks into this
+    // object, before the object and the library go - also after the sensor
+    // died, when a died callback may still be returning.
+    mDeInit();
     mSetListener(nullptr, nullptr);
     mSetDiedListener(nullptr, nullptr);
     dlclose(mLib);
