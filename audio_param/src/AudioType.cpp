@@ -5,6 +5,7 @@
 
 #include <paramvault/AudioType.h>
 #include <paramvault/Category.h>
+#include <paramvault/ParamTreeView.h>
 #include <paramvault/ParamUnit.h>
 
 #include "Log.h"
@@ -47,6 +48,7 @@ void audioTypeRelease(AudioType* audioType) {
   xmlFreeDoc(audioType->paramUnitDescDoc);
   xmlFreeDoc(audioType->paramTreeViewDoc);
   audioTypeReleaseAudioParam(audioType);
+  paramTreeViewRelease(audioType->paramTreeView);
   audioTypeReleaseParamInfo(audioType);
   CategoryType *categoryType, *nextCategoryType;
   HASH_ITER(hh, audioType->categoryTypeHash, categoryType, nextCategoryType) {

@@ -10,21 +10,14 @@
 
 #include <paramvault/AudioType.h>
 #include <paramvault/Category.h>
+#include <paramvault/ParamTreeView.h>
 
 #include "Log.h"
 #include "ParamInfoXml.h"
 #include "ParamUnitXml.h"
+#include "XmlFile.h"
 
 namespace {
-
-// Parses a handset path; null when it cannot be resolved or parsed.
-xmlDocPtr parseFile(const char* path) {
-  char resolved[PATH_MAX];
-  if (kv_resolve_path(path, resolved, sizeof resolved) == nullptr) {
-    return nullptr;
-  }
-  return xmlReadFile(resolved, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-}
 
 // The root element when it has the wanted name.
 xmlNode* rootElement(xmlDocPtr doc, const char* name) {
@@ -32,34 +25,10 @@ xmlNode* rootElement(xmlDocPtr doc, const char* name) {
   return root != nullptr && strcmp((const char*)root->name, name) == 0 ? root : nullptr;
 }
 
-// "major.minor" (the minor part may be absent); numbers beyond int clamp to
-// INT_MAX, so an absurd major is refused as too new rather than wrapping.
-bool parseVersion(const char* text, int* major, int* minor) {
-  auto number = [](const char* s, char** end, int* out) {
-    errno = 0;
-    long v = strtol(s, end, 10);
-    if (*end == s) return false;
-    if (errno == ERANGE || v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    *out = (int)v;
-    return true;
-  };
-  // As "%d.%d" reads it: a major without a readable minor ("2", "2.", "2.x")
-  // is a major and leaves the minor as it was.
-  char* end = nullptr;
-  int maj = 0, min = 0;
-  if (text == nullptr || !number(text, &end, &maj)) {
-    return false;
-  }
-  *major = maj;
-  if (*end == '.' && number(end + 1, &end, &min)) *minor = min;
-  return true;
-}
-
 bool readVersion(xmlDocPtr doc, const char* rootName, int* major, int* minor) {
   xmlNode* root = rootElement(doc, rootName);
   xmlChar* ver = root ? xmlNodeGetProp(root, "version") : nullptr;
-  bool ok = parseVersion((const char*)ver, major, minor);
+  bool ok = pvParseVersion((const char*)ver, major, minor);
   xmlFree(ver);
   if (!ok) {
     *major = 1;
@@ -167,7 +136,7 @@ int appHandleLoadAudioTypeXml(AppHandle* appHandle, AudioType* audioType) {
              AUDIO_PARAM_XML_POSFIX);
     return 0;
   }
-  audioType->audioParamDoc = parseFile(path);
+  audioType->audioParamDoc = pvParseXmlFile(path);
   if (audioType->audioParamDoc == nullptr) {
     ERR_LOG("%s(), Failed to parse %s\n", __FUNCTION__, path);
     free(path);
@@ -178,7 +147,7 @@ int appHandleLoadAudioTypeXml(AppHandle* appHandle, AudioType* audioType) {
       return 0;
     }
     WARN_LOG("%s(), Trying to load preload %s file instead of broken XML file!\n", __FUNCTION__, path);
-    audioType->audioParamDoc = parseFile(path);
+    audioType->audioParamDoc = pvParseXmlFile(path);
     if (audioType->audioParamDoc == nullptr) {
       ERR_LOG("%s(), Failed to parse %s\n", __FUNCTION__, path);
       free(path);
@@ -194,7 +163,7 @@ int appHandleLoadAudioTypeXml(AppHandle* appHandle, AudioType* audioType) {
              PARAM_UNIT_DESC_XML_POSFIX);
     return 0;
   }
-  audioType->paramUnitDescDoc = parseFile(path);
+  audioType->paramUnitDescDoc = pvParseXmlFile(path);
   if (audioType->paramUnitDescDoc == nullptr) {
     ERR_LOG("%s(), Failed to parse %s%s\n", __FUNCTION__, path, PARAM_UNIT_DESC_XML_POSFIX);
     free(path);
@@ -205,7 +174,12 @@ int appHandleLoadAudioTypeXml(AppHandle* appHandle, AudioType* audioType) {
 
   audioTypeParseTabName(audioType);
   audioTypeParseXmlVer(audioType);
-  return audioTypeIsDeviceSupportedXmlVer(audioType);
+  if (!audioTypeIsDeviceSupportedXmlVer(audioType)) {
+    return 0;
+  }
+  // The optional tree view, built by stage 2; a broken one leaves the type without it.
+  audioTypeLoadParamTreeViewXml(appHandle, audioType);
+  return 1;
 }
 
 int audioTypeParseTabName(AudioType* audioType) {
@@ -255,8 +229,7 @@ int audioTypeLoadStage1Hash(AudioType* audioType) {
 }
 
 int audioTypeLoadStage2Hash(AudioType* audioType) {
-  // No tree view is built by this build: a type without one is complete.
-  return audioType != nullptr;
+  return audioTypeLoadParamTreeView(audioType) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -130,18 +130,6 @@ int appHandleReleaseAudioTypeHash(AppHandle* appHandle) {
   return 1;
 }
 
-// Feature options ("AudioParamOptions.xml") are not read by this build: the
-// table stays empty and removes or revises nothing.
-int appHandleLoadDirFeatureOptionsInfo(AppHandle* appHandle) { return appHandle != nullptr; }
-int appHandleReleaseFeatureOptionsHash(AppHandle* appHandle) {
-  if (appHandle != nullptr) {
-    appHandle->featureOptionsHash = nullptr;
-  }
-  return 1;
-}
-void appHandleRemoveAudioTypeByFeatureOptions(AppHandle*) {}
-void appHandleReviseXmlDocByFeatureOptions(AppHandle*) {}
-
 size_t appHandleGetNumOfAudioType(AppHandle* appHandle) {
   if (appHandle == nullptr) {
     ERR_LOG("%s(), appHandle is NULL!\n", __FUNCTION__);

@@ -11,6 +11,7 @@
 #include <paramvault/ParamUnit.h>
 
 #include "Log.h"
+#include "SubsetSearch.h"
 
 namespace {
 
@@ -26,30 +27,16 @@ extern "C" {
 
 ParamTree* findParamTree(char** tokens, int* indexes, int count, AudioType* audioType) {
   if (tokens == nullptr || indexes == nullptr || audioType == nullptr) return nullptr;
-  std::string path;
-  for (int i = 0; i < count; i++) {
-    if (i > 0) path += ',';
-    path += tokens[indexes[i]];
-  }
+  std::string path = pv::joinTokens(tokens, indexes, count);
   ParamTree* entry = findPath(audioType, path.c_str());
   INFO_LOG("%s(), Search path = %s, paramTree = 0x%p\n", __FUNCTION__, path.c_str(), (void*)entry);
   return entry;
 }
 
 ParamTree* fuzzySearchParamTree(char** tokens, int tokenCount, int pick, AudioType* audioType) {
-  if (tokenCount < pick || pick < 1) return nullptr;
-  // Position lists in lexicographic order: 0..pick-1 first, n-pick..n-1 last.
-  std::vector<int> indexes((size_t)pick);
-  for (int i = 0; i < pick; i++) indexes[(size_t)i] = i;
-  for (;;) {
-    ParamTree* entry = findParamTree(tokens, indexes.data(), pick, audioType);
-    if (entry != nullptr) return entry;
-    int i = pick - 1;
-    while (i >= 0 && indexes[(size_t)i] == tokenCount - pick + i) i--;
-    if (i < 0) return nullptr;
-    indexes[(size_t)i]++;
-    for (int j = i + 1; j < pick; j++) indexes[(size_t)j] = indexes[(size_t)j - 1] + 1;
-  }
+  return pv::searchTokenSubsets<ParamTree>(tokenCount, pick, [&](int* indexes, int count) {
+    return findParamTree(tokens, indexes, count, audioType);
+  });
 }
 
 ParamTree* searchParamTree(AudioType* audioType, const char* categoryPath) {
@@ -66,26 +53,15 @@ ParamTree* searchParamTree(AudioType* audioType, const char* categoryPath) {
     return entry;
   }
 
-  // A normalised path has at most one category per category type; a longer
-  // path keeps its first ones.
-  size_t maxTokens = HASH_COUNT(audioType->categoryTypeHash);
-  char* copy = strdup(categoryPath);
-  std::vector<char*> tokens;
-  char* save = nullptr;
-  for (char* t = strtok_r(copy, ",", &save); t != nullptr && tokens.size() < maxTokens;
-       t = strtok_r(nullptr, ",", &save)) {
-    tokens.push_back(t);
-  }
-  if (tokens.empty()) {
+  pv::PathTokens tokens(categoryPath, HASH_COUNT(audioType->categoryTypeHash));
+  if (tokens.count() == 0) {
     INFO_LOG("%s(), Cannot parse category\n", __FUNCTION__);
-    free(copy);
     return nullptr;
   }
-  int n = (int)tokens.size();
+  int n = tokens.count();
   for (int pick = n - 1; pick >= 1 && entry == nullptr; pick--) {
     entry = fuzzySearchParamTree(tokens.data(), n, pick, audioType);
   }
-  free(copy);
   if (entry != nullptr) {
     DEBUG_LOG("%s(), -fuzzySearch paramTree %s found. (path = %s, id = %d)\n", __FUNCTION__, categoryPath,
               entry->categoryPath, entry->paramId);

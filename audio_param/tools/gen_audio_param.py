@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a large synthetic audio parameter set of the shipped set's shape: the
 29 audio types the library knows (the UI types among them), each with a
-description and a data file, for tests and benchmarks.
+description and a data file, and the feature option file, for tests and
+benchmarks.
 
   gen_audio_param.py OUTDIR [--units N] [--seed S]
 
@@ -79,6 +80,13 @@ def data(name, rng, units):
     return "\n".join(out)
 
 
+def options():
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', "<AudioParamOptions>"]
+    out += [f'   <Param name="{name.upper()}_SUPPORT" value="yes"/>' for name in TYPES]
+    out += ["</AudioParamOptions>", ""]
+    return "\n".join(out)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("outdir")
@@ -87,6 +95,8 @@ def main():
     args = ap.parse_args()
     os.makedirs(args.outdir, exist_ok=True)
     rng = random.Random(args.seed)
+    with open(os.path.join(args.outdir, "AudioParamOptions.xml"), "w") as f:
+        f.write(options())
     for name in TYPES:
         with open(os.path.join(args.outdir, name + "_ParamUnitDesc.xml"), "w") as f:
             f.write(description(name))

@@ -5,7 +5,9 @@
 #include <paramvault/AppHandle.h>
 #include <paramvault/AudioType.h>
 #include <paramvault/Category.h>
+#include <paramvault/FeatureOption.h>
 #include <paramvault/ParamInfo.h>
+#include <paramvault/ParamTreeView.h>
 #include <paramvault/ParamUnit.h>
 
 #endif
