@@ -212,5 +212,104 @@ TEST_F(ToolTest, ExplainShowsHowThePathResolved) {
   EXPECT_THAT(bad.err, ::testing::HasSubstr("unknown category \"Kitchen\" of Profile"));
 }
 
+
+// A tree view over kDesc (the type is named Speech, so NB and WB count as
+// groups of their own), with a path that names no group.
+const char kTreeView[] = R"(<?xml version="1.0"?>
+<ParamTreeView version="1.0">
+  <TreeRoot name="Enhance">
+    <Sheet switch_audio_type="Speech" switch_param="mode" switch_field="aec"/>
+    <Feature name="AEC" feature_option="!NO_AEC" switch_audio_type="Speech" switch_param="mode" switch_field="aec">
+      <FieldList>
+        <Field audio_type="Speech" param="mode" name="level"/>
+        <Field audio_type="Volume" param="step" name="none"/>
+      </FieldList>
+      <CategoryPathList>
+        <Category path="NB,Handset"/>
+        <Category path="Kitchen"/>
+      </CategoryPathList>
+    </Feature>
+    <Feature name="Everywhere">
+      <CategoryPathList><Category path=""/></CategoryPathList>
+    </Feature>
+  </TreeRoot>
+</ParamTreeView>
+)";
+
+class ToolTreeTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    vault_.reset();
+    ASSERT_TRUE(handset_->writeFile(std::string(kVendorDir) + "Speech_ParamTreeView.xml", kTreeView));
+    ASSERT_TRUE(handset_->writeFile(std::string(kVendorDir) + "AudioParamOptions.xml",
+                                    "<AudioParamOptions>\n  <Param name=\"NO_AEC\" value=\"no\"/>\n"
+                                    "  <Param name=\"DUP\" value=\"no\"/>\n  <Param name=\"DUP\" value=\"yes\"/>\n"
+                                    "</AudioParamOptions>\n"));
+    vault_ = std::make_unique<pvtool::Vault>(std::vector<std::string>{handset_->hostPath(kVendorDir)});
+  }
+
+  Printed applies(const std::string& root, const std::string& feature, const std::string& path) {
+    return run([&](const pvtool::Vault& v, pvtool::Output io) {
+      return pvtool::cmdApplies(v, "Speech", root, feature, path, io);
+    });
+  }
+};
+
+TEST_F(ToolTreeTest, FeaturesShowValuesAndWhichOfARepeatedNameAnswers) {
+  Printed r = run(pvtool::cmdFeatures);
+  EXPECT_EQ(0, r.rc);
+  EXPECT_THAT(r.out, ::testing::HasSubstr("3 feature options"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("NO_AEC                           \"no\"     off\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("DUP                              \"no\"     (overridden by a later entry)\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("DUP                              \"yes\"    on\n"));
+}
+
+TEST_F(ToolTreeTest, TreeShowsRootsFeaturesFieldsAndPaths) {
+  Printed r = run([](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdTree(v, "Speech", io); });
+  EXPECT_EQ(0, r.rc) << r.err;
+  EXPECT_EQ("Speech: tree view 1.0, 1 root(s)\n"
+            "root Enhance  sheet switch Speech.mode.aec\n"
+            "  feature AEC  option !NO_AEC (true)  switch Speech.mode.aec\n"
+            "    field    Speech.mode.level\n"
+            "    applies  \"NB,Handset\"\n"
+            "    applies  \"Kitchen\" (not a list of category groups)\n"
+            "  feature Everywhere  switch -\n"
+            "    applies  \"\" (everywhere)\n",
+            r.out);
+  Printed none = run([](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdTree(v, "Volume", io); });
+  EXPECT_EQ(1, none.rc);
+  EXPECT_THAT(none.err, ::testing::HasSubstr("Volume has no tree view"));
+}
+
+TEST_F(ToolTreeTest, AppliesAnswersForACategoryPath) {
+  struct Case {
+    const char* root;
+    const char* feature;
+    const char* path;
+    int rc;
+    const char* out;  // a part of it
+    const char* err;  // a part of it, or ""
+  } cases[] = {
+      {"Enhance", "AEC", "Band,narrow,Profile,Headset", 0, "group path   \"NB,Handset\"\napplies      yes (listed \"NB,Handset\")\n", ""},
+      {"Enhance", "AEC", "Band,WB,Profile,Normal", 0, "applies      no\n", ""},
+      {"Enhance", "AEC", "Profile,Handsfree", 0, "group path   \"\"\napplies      no\n", ""},
+      {"Enhance", "Everywhere", "Band,WB", 0, "applies      yes (listed \"\")\n", ""},
+      {"Enhance", "AEC", "Band,XB", 1, "", "unknown category \"XB\" of Band"},
+      {"Enhance", "Nope", "", 1, "", "tree root Enhance of Speech has no feature \"Nope\""},
+      {"Other", "AEC", "", 1, "", "Speech has no tree root \"Other\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.root) + " " + c.feature + " " + c.path);
+    Printed r = applies(c.root, c.feature, c.path);
+    EXPECT_EQ(c.rc, r.rc);
+    EXPECT_THAT(r.out, ::testing::HasSubstr(c.out));
+    if (*c.err == '\0') {
+      EXPECT_EQ("", r.err);
+    } else {
+      EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
+    }
+  }
+}
 }  // namespace
 }  // namespace pvtest

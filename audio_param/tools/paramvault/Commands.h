@@ -25,4 +25,13 @@ int cmdGet(const Vault& vault, const std::string& type, const std::string& path,
 // How a category path resolved: normalised path, match, tree entry, unit.
 int cmdExplain(const Vault& vault, const std::string& type, const std::string& path, Output io);
 
+// The feature options with their values, on or off.
+int cmdFeatures(const Vault& vault, Output io);
+// The tree view of a type: roots, switches, features, their fields and the
+// category group paths where they apply.
+int cmdTree(const Vault& vault, const std::string& type, Output io);
+// Whether a feature of the tree view applies to a category path.
+int cmdApplies(const Vault& vault, const std::string& type, const std::string& root, const std::string& feature,
+               const std::string& path, Output io);
+
 }  // namespace pvtool

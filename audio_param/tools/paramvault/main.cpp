@@ -3,6 +3,8 @@
 //   paramvault [--dir DIR]... categories TYPE
 //   paramvault [--dir DIR]... get TYPE PATH PARAM [FIELD]
 //   paramvault [--dir DIR]... explain TYPE PATH
+//   paramvault [--dir DIR]... features
+//   paramvault [--dir DIR]... tree TYPE [ROOT FEATURE PATH]
 // Without --dir it loads the set of the handset named by KV_ROOT, as the audio
 // service does; with --dir it loads only those host directories.
 #include <cstdio>
@@ -20,6 +22,8 @@ const char kUsage[] =
     "       paramvault [--dir DIR]... categories TYPE\n"
     "       paramvault [--dir DIR]... get TYPE PATH PARAM [FIELD]\n"
     "       paramvault [--dir DIR]... explain TYPE PATH\n"
+    "       paramvault [--dir DIR]... features\n"
+    "       paramvault [--dir DIR]... tree TYPE [ROOT FEATURE PATH]\n"
     "PATH is a category path such as Band,NB,Profile,Normal,VolIndex,3.\n"
     "Without --dir the set of the handset named by KV_ROOT is loaded.\n"
     "Library log lines below warnings show only with KV_LOG_LEVEL set (KV_LOG_LEVEL=V).\n";
@@ -37,6 +41,8 @@ bool argCountFits(const std::string& cmd, size_t n) {
   if (cmd == "categories") return n == 1;
   if (cmd == "get") return n == 3 || n == 4;
   if (cmd == "explain") return n == 2;
+  if (cmd == "features") return n == 0;
+  if (cmd == "tree") return n == 1 || n == 4;
   return false;
 }
 
@@ -76,5 +82,8 @@ int main(int argc, char** argv) {
   if (cmd == "list") return pvtool::cmdList(vault, io);
   if (cmd == "categories") return pvtool::cmdCategories(vault, args[0], io);
   if (cmd == "explain") return pvtool::cmdExplain(vault, args[0], args[1], io);
+  if (cmd == "features") return pvtool::cmdFeatures(vault, io);
+  if (cmd == "tree" && args.size() == 1) return pvtool::cmdTree(vault, args[0], io);
+  if (cmd == "tree") return pvtool::cmdApplies(vault, args[0], args[1], args[2], args[3], io);
   return pvtool::cmdGet(vault, args[0], args[1], args[2], args.size() == 4 ? args[3] : "", io);
 }
