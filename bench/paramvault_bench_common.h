@@ -46,11 +46,13 @@ inline std::unique_ptr<kv::sim::Handset> mountSet(const char* setDir, std::strin
   return handset;
 }
 
-// appHandleInit + appHandleParseXml of a private handle over the mounted set.
-inline void loadHandle(AppHandle* h) {
-  const char* dirs[] = {"/vendor/etc/audio_param/", nullptr};
+// appHandleInit + appHandleParseXml of a private handle over the mounted set;
+// with a custom directory its watcher runs, without one none starts (the
+// handle keeps the directory list: it must outlive the handle).
+inline void loadHandle(AppHandle* h, const char* customDir = nullptr) {
+  static const char* dirs[] = {"/vendor/etc/audio_param/", nullptr};
   appHandleInit(h);
-  appHandleParseXml(h, dirs, "/data/vendor/audiohal/audio_param/");
+  appHandleParseXml(h, dirs, customDir);
 }
 
 // Best wall time in seconds of `rounds` runs of f.

@@ -119,7 +119,8 @@ void loadVendorDir(AppHandle* app) {
   appSetDebugLevel(0);
   static const char* dirs[] = {kVendorDir, nullptr};
   appHandleInit(app);
-  appHandleParseXml(app, dirs, kCustomDir);
+  // No custom directory: each input gets a handle, none needs a watcher.
+  appHandleParseXml(app, dirs, nullptr);
 }
 
 void roundTripValue(int dataType, const std::string& text) {
