@@ -174,6 +174,56 @@ TEST_F(WatcherTest, ASavedChangeReachesAHandleInAnotherProcess) {
   EXPECT_EQ("77", gain());
 }
 
+// Readers query while a writer sets and saves and another process drops data
+// files into the custom directory: every answer is a whole value (no reader
+// sees a unit being built), and TSan sees no race.
+TEST_F(WatcherTest, ReadersNeverSeeAHalfBuiltUnit) {
+  instance();
+  ASSERT_TRUE(watching());
+  appSetDebugLevel(3);  // errors only: the readers would flood the log
+  const std::string dir = handset_->hostPath(kCustomDir);
+  pid_t dropper = fork();
+  ASSERT_GE(dropper, 0);
+  if (dropper == 0) {
+    for (int i = 0; i < 40; i++) {
+      const std::string content = dataWithGain(5000 + i);
+      FILE* f = fopen((dir + "Speech_AudioParam.xml").c_str(), "w");
+      if (f == nullptr) _exit(2);
+      fwrite(content.data(), 1, content.size(), f);
+      fclose(f);
+      usleep(20000);
+    }
+    _exit(0);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0}, reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; r++) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        const std::string v = gain();
+        char* end = nullptr;
+        if (v.empty() || (strtol(v.c_str(), &end, 10), *end != '\0')) bad++;
+        reads++;
+      }
+    });
+  }
+  std::thread writer([&] {
+    for (int i = 0; i < 30 && !stop; i++) {
+      utilNativeSetParam("Speech", "Band,NB", "gain", std::to_string(100 + i).c_str());
+      utilNativeSaveXml("Speech");
+    }
+  });
+  int status = 0;
+  ASSERT_EQ(dropper, waitpid(dropper, &status, 0));
+  writer.join();
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(0, bad.load()) << "of " << reads.load() << " reads";
+  EXPECT_GT(reads.load(), 0);
+}
+
 // uninit ends the watcher promptly: blocked in its wait, and still retrying a
 // directory it can never watch.
 TEST_F(WatcherTest, UninitEndsTheWatcherInEveryState) {
