@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -311,5 +313,80 @@ TEST_F(ToolTreeTest, AppliesAnswersForACategoryPath) {
     }
   }
 }
+}  // namespace
+}  // namespace pvtest
+
+namespace pvtest {
+namespace {
+
+// set and setfield on the handset's set save into its custom directory; a set
+// loaded from --dir has no handset to save into.
+class ToolChangeTest : public ParamVaultTest {
+ protected:
+  void SetUp() override {
+    ParamVaultTest::SetUp();
+    writeDesc(kVendorDir, "Speech", kDesc);
+    writeData(kVendorDir, "Speech", kData);
+  }
+  template <typename Command>
+  Printed run(const pvtool::Vault& vault, Command command) {
+    char* out = nullptr;
+    char* err = nullptr;
+    size_t outSize = 0, errSize = 0;
+    FILE* o = open_memstream(&out, &outSize);
+    FILE* e = open_memstream(&err, &errSize);
+    Printed r;
+    r.rc = command(vault, pvtool::Output{o, e});
+    fclose(o);
+    fclose(e);
+    r.out = out;
+    r.err = err;
+    free(out);
+    free(err);
+    return r;
+  }
+};
+
+TEST_F(ToolChangeTest, SetSavesIntoTheCustomDirectory) {
+  pvtool::Vault vault({});
+  Printed r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) {
+    return pvtool::cmdSet(v, "Speech", "Band,NB,Profile,Normal", "gain", "44", io);
+  });
+  EXPECT_EQ(0, r.rc) << r.err;
+  EXPECT_EQ("Speech gain = 44 for Band,NB,Profile,Normal\nsaved /data/vendor/audiohal/audio_param/Speech_AudioParam.xml\n",
+            r.out);
+  r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) {
+    return pvtool::cmdSetField(v, "Speech", "Band,NB,Profile,Normal", "mode", "aec", "1", io);
+  });
+  EXPECT_EQ(0, r.rc) << r.err;
+  std::ifstream saved(handset_->hostPath("/data/vendor/audiohal/audio_param/Speech_AudioParam.xml"));
+  std::string text((std::istreambuf_iterator<char>(saved)), {});
+  EXPECT_THAT(text, ::testing::HasSubstr("<Param name=\"gain\" value=\"44\"/>"));
+  EXPECT_THAT(text, ::testing::HasSubstr("<Param name=\"mode\" value=\"0x34,0x100\"/>"));
+  struct Bad {
+    const char* param;
+    const char* value;
+    const char* message;
+  } bad[] = {{"nothing", "1", "has no parameter"}, {"gain", "99999999999", "is not a int value"}};
+  for (const Bad& b : bad) {
+    r = run(vault, [&](const pvtool::Vault& v, pvtool::Output io) {
+      return pvtool::cmdSet(v, "Speech", "Band,NB", b.param, b.value, io);
+    });
+    EXPECT_EQ(1, r.rc);
+    EXPECT_THAT(r.err, ::testing::HasSubstr(b.message));
+  }
+}
+
+TEST_F(ToolChangeTest, ChangesNeedTheHandset) {
+  pvtool::Vault vault({handset_->hostPath(kVendorDir)});
+  Printed r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) {
+    return pvtool::cmdSet(v, "Speech", "Band,NB", "gain", "1", io);
+  });
+  EXPECT_EQ(2, r.rc);
+  EXPECT_THAT(r.err, ::testing::HasSubstr("works on the handset's set"));
+  r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdWatch(v, 1, io); });
+  EXPECT_EQ(2, r.rc);
+}
+
 }  // namespace
 }  // namespace pvtest

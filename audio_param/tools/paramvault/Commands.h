@@ -34,4 +34,14 @@ int cmdTree(const Vault& vault, const std::string& type, Output io);
 int cmdApplies(const Vault& vault, const std::string& type, const std::string& root, const std::string& feature,
                const std::string& path, Output io);
 
+// A parameter (or a field of one) set for a category path and saved into the
+// handset's custom directory, where the audio service's watcher applies it.
+int cmdSet(const Vault& vault, const std::string& type, const std::string& path, const std::string& param,
+           const std::string& value, Output io);
+int cmdSetField(const Vault& vault, const std::string& type, const std::string& path, const std::string& param,
+                const std::string& field, const std::string& value, Output io);
+// Prints every change callback as data files change in the custom directory,
+// for `seconds` (0: until interrupted).
+int cmdWatch(const Vault& vault, int seconds, Output io);
+
 }  // namespace pvtool

@@ -20,6 +20,8 @@ class Vault {
   ~Vault();
 
   AppHandle* handle() const { return handle_; }
+  // Loaded from --dir directories rather than the handset.
+  bool ownDirs() const { return handle_ == &own_; }
   // The audio type, or null after writing a one-line message to err.
   AudioType* audioType(const std::string& name, FILE* err) const;
 

@@ -5,6 +5,9 @@
 //   paramvault [--dir DIR]... explain TYPE PATH
 //   paramvault [--dir DIR]... features
 //   paramvault [--dir DIR]... tree TYPE [ROOT FEATURE PATH]
+//   paramvault set TYPE PATH PARAM VALUE
+//   paramvault setfield TYPE PATH PARAM FIELD VALUE
+//   paramvault watch [SECONDS]
 // Without --dir it loads the set of the handset named by KV_ROOT, as the audio
 // service does; with --dir it loads only those host directories.
 #include <cstdio>
@@ -24,6 +27,11 @@ const char kUsage[] =
     "       paramvault [--dir DIR]... explain TYPE PATH\n"
     "       paramvault [--dir DIR]... features\n"
     "       paramvault [--dir DIR]... tree TYPE [ROOT FEATURE PATH]\n"
+    "       paramvault set TYPE PATH PARAM VALUE\n"
+    "       paramvault setfield TYPE PATH PARAM FIELD VALUE\n"
+    "       paramvault watch [SECONDS]\n"
+    "set and setfield save the changed audio type into the handset's custom directory;\n"
+    "watch prints every change callback as files change there (0 or none: until interrupted).\n"
     "PATH is a category path such as Band,NB,Profile,Normal,VolIndex,3.\n"
     "Without --dir the set of the handset named by KV_ROOT is loaded.\n"
     "Library log lines below warnings show only with KV_LOG_LEVEL set (KV_LOG_LEVEL=V).\n";
@@ -43,6 +51,9 @@ bool argCountFits(const std::string& cmd, size_t n) {
   if (cmd == "explain") return n == 2;
   if (cmd == "features") return n == 0;
   if (cmd == "tree") return n == 1 || n == 4;
+  if (cmd == "set") return n == 4;
+  if (cmd == "setfield") return n == 5;
+  if (cmd == "watch") return n <= 1;
   return false;
 }
 
@@ -85,5 +96,8 @@ int main(int argc, char** argv) {
   if (cmd == "features") return pvtool::cmdFeatures(vault, io);
   if (cmd == "tree" && args.size() == 1) return pvtool::cmdTree(vault, args[0], io);
   if (cmd == "tree") return pvtool::cmdApplies(vault, args[0], args[1], args[2], args[3], io);
+  if (cmd == "set") return pvtool::cmdSet(vault, args[0], args[1], args[2], args[3], io);
+  if (cmd == "setfield") return pvtool::cmdSetField(vault, args[0], args[1], args[2], args[3], args[4], io);
+  if (cmd == "watch") return pvtool::cmdWatch(vault, args.empty() ? 0 : atoi(args[0].c_str()), io);
   return pvtool::cmdGet(vault, args[0], args[1], args[2], args.size() == 4 ? args[3] : "", io);
 }
