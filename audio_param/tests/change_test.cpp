@@ -244,7 +244,8 @@ TEST_F(ChangeTest, CallbacksAreToldInRegistrationOrder) {
   appHandleRegXmlChangedCb(h, first);
   appHandleRegXmlChangedCb(h, second);
   appHandleRegXmlChangedCb(h, first);  // already there: ignored
-  h->xmlChangedNotifyEnabled = 1;
+  // Atomic: the instance's watcher reads the flag.
+  __atomic_store_n(&h->xmlChangedNotifyEnabled, 1, __ATOMIC_RELEASE);
   appHandleNotifyAllCallbacks(h, "Speech");
   EXPECT_EQ(calls, (std::vector<std::string>{"first:Speech", "second:Speech"}));
   appHandleUnregXmlChangedCb(h, first);
@@ -252,7 +253,7 @@ TEST_F(ChangeTest, CallbacksAreToldInRegistrationOrder) {
   calls.clear();
   appHandleNotifyAllCallbacks(h, "Other");
   EXPECT_EQ(calls, (std::vector<std::string>{"second:Other"}));
-  h->xmlChangedNotifyEnabled = 0;
+  __atomic_store_n(&h->xmlChangedNotifyEnabled, 0, __ATOMIC_RELEASE);
   calls.clear();
   appHandleNotifyAllCallbacks(h, "Speech");
   EXPECT_TRUE(calls.empty());
@@ -277,9 +278,9 @@ TEST_F(ChangeTest, AReloadKeepsTheDataWhenTheFileIsBad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h->xmlChangedNotifyEnabled = 1;
+    __atomic_store_n(&h->xmlChangedNotifyEnabled, 1, __ATOMIC_RELEASE);
     writeData(kCustomDir, "Speech", c.content);
-    t->allowReload = 1;
+    __atomic_store_n(&t->allowReload, 1, __ATOMIC_RELEASE);
     EXPECT_EQ(c.result, appHandleReloadAudioType(h, "Speech"));
     EXPECT_EQ(c.gainAfter, gain(t, "Band,NB,Profile,Normal"));
   }
