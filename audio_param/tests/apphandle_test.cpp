@@ -80,7 +80,7 @@ TEST_F(AppHandleTest, CustomDirectoryOnlyForAudioParamFilesOfShippedTypes) {
   EXPECT_STREQ("/vendor/etc/audio_param//Speech_AudioParam.xml", path);
   free(path);
   // With custom files switched off the custom directory is not searched.
-  h->xmlChangedNotifyEnabled = 0;
+  __atomic_store_n(&h->xmlChangedNotifyEnabled, 0, __ATOMIC_RELEASE);  // the watcher reads it
   path = appHandleGetAudioTypeFilePath(h, "Speech", "_AudioParam.xml");
   EXPECT_STREQ("/vendor/etc/audio_param//Speech_AudioParam.xml", path);
   free(path);
