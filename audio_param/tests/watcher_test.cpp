@@ -132,9 +132,9 @@ TEST_F(WatcherTest, ADeletedDirectoryIsWatchedAgain) {
 // A change made through the text interface is saved, seen by the watcher of a
 // second handle in another process, reloaded there and visible.
 TEST_F(WatcherTest, ASavedChangeReachesAHandleInAnotherProcess) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "under TSan a forked child of a threaded process may not start threads (its watcher); "
-                  "the host and ASan builds run this case";
+#if defined(__SANITIZE_THREAD__) || defined(KV_UNDER_EMULATOR)
+  GTEST_SKIP() << "a forked child of a threaded process starts threads (its watcher) here, which TSan forbids "
+                  "and qemu-user does not carry reliably; the host and ASan builds run this case";
 #endif
   instance();
   ASSERT_TRUE(watching());
