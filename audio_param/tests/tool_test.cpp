@@ -72,6 +72,26 @@ struct Printed {
   std::string err;
 };
 
+// Runs one command on `vault`, capturing what it printed.
+template <typename Command>
+Printed runOn(const pvtool::Vault& vault, Command command) {
+  char* out = nullptr;
+  char* err = nullptr;
+  size_t outSize = 0;
+  size_t errSize = 0;
+  FILE* o = open_memstream(&out, &outSize);
+  FILE* e = open_memstream(&err, &errSize);
+  Printed r;
+  r.rc = command(vault, pvtool::Output{o, e});
+  fclose(o);
+  fclose(e);
+  r.out = out;
+  r.err = err;
+  free(out);
+  free(err);
+  return r;
+}
+
 class ToolTest : public ParamVaultTest {
  protected:
   void SetUp() override {
@@ -89,21 +109,7 @@ class ToolTest : public ParamVaultTest {
 
   template <typename Command>
   Printed run(Command command) {
-    char* out = nullptr;
-    char* err = nullptr;
-    size_t outSize = 0;
-    size_t errSize = 0;
-    FILE* o = open_memstream(&out, &outSize);
-    FILE* e = open_memstream(&err, &errSize);
-    Printed r;
-    r.rc = command(*vault_, pvtool::Output{o, e});
-    fclose(o);
-    fclose(e);
-    r.out = out;
-    r.err = err;
-    free(out);
-    free(err);
-    return r;
+    return runOn(*vault_, command);
   }
 
   Printed get(const std::string& type, const std::string& path, const std::string& param,
@@ -330,20 +336,7 @@ class ToolChangeTest : public ParamVaultTest {
   }
   template <typename Command>
   Printed run(const pvtool::Vault& vault, Command command) {
-    char* out = nullptr;
-    char* err = nullptr;
-    size_t outSize = 0, errSize = 0;
-    FILE* o = open_memstream(&out, &outSize);
-    FILE* e = open_memstream(&err, &errSize);
-    Printed r;
-    r.rc = command(vault, pvtool::Output{o, e});
-    fclose(o);
-    fclose(e);
-    r.out = out;
-    r.err = err;
-    free(out);
-    free(err);
-    return r;
+    return runOn(vault, command);
   }
 };
 
