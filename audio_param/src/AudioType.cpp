@@ -74,8 +74,8 @@ void audioTypeDump(AudioType* audioType) {
   INFO_LOG("%s(), audioParamVerMaj = %d\n", __FUNCTION__, audioType->audioParamVerMaj);
   INFO_LOG("%s(), audioParamVerMin = %d\n", __FUNCTION__, audioType->audioParamVerMin);
   INFO_LOG("%s(), unusedParamId = %d\n", __FUNCTION__, audioType->unusedParamId);
-  INFO_LOG("%s(), dirty = %d\n", __FUNCTION__, audioType->dirty);
-  INFO_LOG("%s(), allowReload = %d\n", __FUNCTION__, audioType->allowReload);
+  INFO_LOG("%s(), dirty = %d\n", __FUNCTION__, __atomic_load_n(&audioType->dirty, __ATOMIC_RELAXED));
+  INFO_LOG("%s(), allowReload = %d\n", __FUNCTION__, __atomic_load_n(&audioType->allowReload, __ATOMIC_RELAXED));
 }
 
 AudioType* appHandleAddAudioType(AppHandle* appHandle, const char* audioTypeName) {

@@ -69,7 +69,7 @@ int appHandleLoadDirAudioTypeInfo(AppHandle* appHandle) {
   for (int i = 0; appHandle->xmlDir != nullptr && appHandle->xmlDir[i] != nullptr; i++) {
     scanDir(appHandle, appHandle->xmlDir[i]);
   }
-  INFO_LOG("%s(), xmlCusDirReady = %d\n", __FUNCTION__, appHandle->xmlCusDirReady);
+  INFO_LOG("%s(), xmlCusDirReady = %d\n", __FUNCTION__, __atomic_load_n(&appHandle->xmlCusDirReady, __ATOMIC_ACQUIRE));
   appHandleLoadAllAudioTypeXml(appHandle);
   appHandleRemoveAudioTypeByFeatureOptions(appHandle);
   appHandleReviseXmlDocByFeatureOptions(appHandle);

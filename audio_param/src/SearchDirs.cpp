@@ -97,8 +97,9 @@ static char* searchFile(const char* fun, AppHandle* appHandle, const char* audio
   if (audioType == nullptr || posfix == nullptr) {
     return nullptr;
   }
-  if (withCustomDir && appHandle->xmlChangedNotifyEnabled && appHandle->xmlCusDir != nullptr &&
-      strcmp(posfix, AUDIO_PARAM_XML_POSFIX) == 0) {
+  // The flag is switched by appHandleCustXmlEnableChanged while watchers search.
+  if (withCustomDir && __atomic_load_n(&appHandle->xmlChangedNotifyEnabled, __ATOMIC_ACQUIRE) &&
+      appHandle->xmlCusDir != nullptr && strcmp(posfix, AUDIO_PARAM_XML_POSFIX) == 0) {
     char* path = pvJoinPath(appHandle->xmlCusDir, audioType, posfix);
     if (path != nullptr && pvPathExists(path)) {
       return path;
