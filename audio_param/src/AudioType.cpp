@@ -9,6 +9,7 @@
 #include <paramvault/ParamUnit.h>
 
 #include "Log.h"
+#include "SavedFiles.h"
 #include "ParamInfoXml.h"
 
 extern "C" {
@@ -44,6 +45,7 @@ void audioTypeRelease(AudioType* audioType) {
     return;
   }
   INFO_LOG("%s(), Free %s AudioType\n", __FUNCTION__, audioType->name);
+  pvForgetSavedFile(audioType);
   xmlFreeDoc(audioType->audioParamDoc);
   xmlFreeDoc(audioType->paramUnitDescDoc);
   xmlFreeDoc(audioType->paramTreeViewDoc);

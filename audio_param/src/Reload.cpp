@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Log.h"
+#include "SavedFiles.h"
 #include "Watcher.h"
 #include "kv/path.h"
 
@@ -69,6 +70,15 @@ int appHandleReloadAudioType(AppHandle* appHandle, const char* audioTypeName) {
   }
   std::string handsetPath = path;
   free(path);
+  if (pvIsSavedFile(type, handsetPath.c_str())) {
+    // This handle's own save: the data in force is what the file holds, and
+    // a change made since must not be undone by reading the file back.
+    INFO_LOG("%s(), %s is the file this handle saved; the data in force is kept\n", __FUNCTION__,
+             handsetPath.c_str());
+    __atomic_store_n(&type->allowReload, 0, __ATOMIC_RELEASE);
+    audioTypeUnlock(type);
+    return 1;
+  }
   char hostPath[4096];
   if (kv_resolve_path(handsetPath.c_str(), hostPath, sizeof hostPath) == nullptr ||
       (type->audioParamDoc = xmlReadFile(hostPath, nullptr,

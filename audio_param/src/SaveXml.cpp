@@ -15,7 +15,14 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "Log.h"
+#include "SavedFiles.h"
 #include "SearchDirs.h"
 #include "kv/path.h"
 
@@ -69,25 +76,49 @@ bool writeAll(int fd, const xmlChar* data, int size) {
   return true;
 }
 
+std::mutex gSavedLock;
+std::map<AudioType*, std::pair<dev_t, ino_t>> gSaved;
+
 // Writes `doc` to `path` through a temporary file in the same folder, synced
 // and renamed over it. The temporary name does not end in the data files'
 // suffix, so a watcher of the folder reacts only to the rename.
-bool saveDocument(xmlDoc* doc, const char* saveDir, const char* typeName, const char* path) {
+bool saveDocument(AudioType* type, xmlDoc* doc, const char* saveDir, const char* typeName, const char* path) {
   xmlChar* text = nullptr;
   int size = 0;
   xmlDocDumpFormatMemoryEnc(doc, &text, &size, "UTF-8", 1);
   if (text == nullptr) return false;
   const std::string tmp = std::string(saveDir) + "/." + typeName + "_AudioParam.tmp";
   int fd = kv_open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  bool ok = fd >= 0 && writeAll(fd, text, size) && fsync(fd) == 0;
+  struct stat st = {};
+  bool ok = fd >= 0 && writeAll(fd, text, size) && fsync(fd) == 0 && fstat(fd, &st) == 0;
   if (fd >= 0 && close(fd) != 0) ok = false;
   xmlFree(text);
+  if (ok) pvRememberSavedFile(type, st.st_dev, st.st_ino);
   if (ok && kv_rename(tmp.c_str(), path) == 0) return true;
   kv_unlink(tmp.c_str());
   return false;
 }
 
 }  // namespace
+
+void pvRememberSavedFile(AudioType* audioType, dev_t dev, ino_t ino) {
+  std::lock_guard<std::mutex> guard(gSavedLock);
+  gSaved[audioType] = {dev, ino};
+}
+
+bool pvIsSavedFile(AudioType* audioType, const char* path) {
+  char resolved[4096];
+  struct stat st;
+  if (kv_resolve_path(path, resolved, sizeof resolved) == nullptr || stat(resolved, &st) != 0) return false;
+  std::lock_guard<std::mutex> guard(gSavedLock);
+  auto it = gSaved.find(audioType);
+  return it != gSaved.end() && it->second.first == st.st_dev && it->second.second == st.st_ino;
+}
+
+void pvForgetSavedFile(AudioType* audioType) {
+  std::lock_guard<std::mutex> guard(gSavedLock);
+  gSaved.erase(audioType);
+}
 
 extern "C" {
 
@@ -143,7 +174,7 @@ int audioTypeSaveAudioParamXml(AudioType* audioType, const char* saveDir, int cl
   char path[4096];
   snprintf(path, sizeof path, "%s/%s_AudioParam.xml", saveDir, audioType->name);
   int result = 0;
-  if (saveDocument(doc, saveDir, audioType->name, path)) {
+  if (saveDocument(audioType, doc, saveDir, audioType->name, path)) {
     if (clearDirty) __atomic_store_n(&audioType->dirty, 0, __ATOMIC_RELAXED);
     result = 1;
   } else {

@@ -129,6 +129,21 @@ TEST_F(WatcherTest, ADeletedDirectoryIsWatchedAgain) {
   EXPECT_TRUE(eventually([] { return gain() == "9"; })) << gain();
 }
 
+// The watcher sees this handle's own save come into place; reading that file
+// back must not undo a change made since.
+TEST_F(WatcherTest, AChangeMadeAfterASaveSurvivesTheSavesReload) {
+  AppHandle* h = instance();
+  appHandleRegXmlChangedCb(h, record);
+  ASSERT_TRUE(watching());
+  ASSERT_EQ(1, utilNativeSetParam("Speech", "Band,NB", "gain", "10"));
+  ASSERT_EQ(1, utilNativeSaveXml("Speech"));
+  ASSERT_EQ(1, utilNativeSetParam("Speech", "Band,NB", "gain", "11"));
+  ASSERT_TRUE(eventually([] { return told("Speech"); }));
+  EXPECT_TRUE(eventually([this] { return log_.count("is the file this handle saved") > 0; }));
+  EXPECT_EQ("11", gain());
+  appHandleUnregXmlChangedCb(h, record);
+}
+
 // A change made through the text interface is saved, seen by the watcher of a
 // second handle in another process, reloaded there and visible.
 TEST_F(WatcherTest, ASavedChangeReachesAHandleInAnotherProcess) {
