@@ -154,7 +154,9 @@ bool parseDebugNumber(const std::string& text, int64_t* out) {
 
 bool parseDebugSwitch(const std::string& text, bool* on) {
   if (text.empty()) return false;
-  auto prefixOf = [&text](const char* word) { return strncmp(word, text.c_str(), text.size()) == 0 && text.size() <= strlen(word); };
+  auto prefixOf = [&text](const char* word) {
+    return text.size() <= strlen(word) && strncmp(word, text.c_str(), text.size()) == 0;
+  };
   if (prefixOf("on") || prefixOf("1")) {
     *on = true;
     return true;
