@@ -90,6 +90,34 @@ ParamUnit* unitOfPathOnly(AudioType* type, const char* path, const char* fun, bo
   return clone;
 }
 
+// The setters' checks: "---<what> is NULL" for the first missing argument.
+bool argumentsGiven(const char* fun, const AudioType* type, const char* path, const void* info, const char* infoName) {
+  const char* missing = type == nullptr ? "audioType" : path == nullptr ? "categoryPath" : info == nullptr ? infoName
+                                                                                                         : nullptr;
+  if (missing != nullptr) ERR_LOG("%s(), ---%s is NULL\n", fun, missing);
+  return missing == nullptr;
+}
+
+bool normalise(const char* fun, AudioType* type, const char* categoryPath, NormalisedPath* out) {
+  out->text = utilNormalizeCategoryPathForAudioType(categoryPath, type);
+  if (out->text == nullptr) {
+    ERR_LOG("%s(), ---Cannot normalize categoryPath for %s AudioType. (path = %s)\n", fun, type->name, categoryPath);
+  }
+  return out->text != nullptr;
+}
+
+// Under the type's write lock: `change` applied to the unit only `path` uses;
+// on success the type is dirty. 1 on success, 0 (logged) otherwise.
+template <typename Change>
+int changeUnitOfPath(AudioType* type, const char* path, const char* fun, bool fieldMessages, Change change) {
+  audioTypeWriteLock(type, fun);
+  ParamUnit* unit = unitOfPathOnly(type, path, fun, fieldMessages);
+  const bool done = unit != nullptr && change(unit);
+  if (done) __atomic_store_n(&type->dirty, 1, __ATOMIC_RELAXED);
+  audioTypeUnlock(type);
+  return done ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -97,96 +125,49 @@ extern "C" {
 int audioTypeSetParamData(AudioType* audioType, const char* categoryPath, ParamInfo* paramInfo, const void* data,
                           size_t arraySize) {
   INFO_LOG("%s(), +++\n", __FUNCTION__);
-  if (audioType == nullptr) {
-    ERR_LOG("%s(), ---audioType is NULL\n", __FUNCTION__);
-    return 0;
-  }
-  if (categoryPath == nullptr) {
-    ERR_LOG("%s(), ---categoryPath is NULL\n", __FUNCTION__);
-    return 0;
-  }
-  if (paramInfo == nullptr) {
-    ERR_LOG("%s(), ---paramInfo is NULL\n", __FUNCTION__);
-    return 0;
-  }
+  if (!argumentsGiven(__FUNCTION__, audioType, categoryPath, paramInfo, "paramInfo")) return 0;
   NormalisedPath path;
-  path.text = utilNormalizeCategoryPathForAudioType(categoryPath, audioType);
-  if (path.text == nullptr) {
-    ERR_LOG("%s(), ---Cannot normalize categoryPath for %s AudioType. (path = %s)\n", __FUNCTION__, audioType->name,
-            categoryPath);
-    return 0;
-  }
+  if (!normalise(__FUNCTION__, audioType, categoryPath, &path)) return 0;
   INFO_LOG("%s(), audioType = %s, fullCategoryPath = %s, param = %s, paramData = 0x%p, arraySize = %d\n",
            __FUNCTION__, audioType->name, path.c_str(), paramInfo->name, data, static_cast<int>(arraySize));
   if (char* text = utilConvDataToString(paramInfo->dataType, data, arraySize, 1)) {
     INFO_LOG("%s(), paramData = %s\n", __FUNCTION__, text);
     free(text);
   }
-
-  audioTypeWriteLock(audioType, __FUNCTION__);
-  ParamUnit* unit = unitOfPathOnly(audioType, path.c_str(), __FUNCTION__, false);
-  if (unit == nullptr) {
-    audioTypeUnlock(audioType);
-    return 0;
-  }
-  if (Param* param = paramUnitGetParamByName(unit, paramInfo->name)) {
+  const int done = changeUnitOfPath(audioType, path.c_str(), __FUNCTION__, false, [&](ParamUnit* unit) {
+    Param* param = paramUnitGetParamByName(unit, paramInfo->name);
+    if (param == nullptr) return true;  // a parameter missing from the unit stays missing
     void* old = param->data;
     const size_t oldSize = param->arraySize;
     if (!paramSetupDataInfoByVal(param, data, arraySize)) {
       param->data = old;
       param->arraySize = oldSize;
-      audioTypeUnlock(audioType);
       ERR_LOG("%s(), ---Cannot set %s of %s AudioType\n", __FUNCTION__, paramInfo->name, audioType->name);
-      return 0;
+      return false;
     }
     free(old);
-  }
-  __atomic_store_n(&audioType->dirty, 1, __ATOMIC_RELAXED);
-  audioTypeUnlock(audioType);
-  INFO_LOG("%s(), ---\n", __FUNCTION__);
-  return 1;
+    return true;
+  });
+  if (done) INFO_LOG("%s(), ---\n", __FUNCTION__);
+  return done;
 }
 
 int audioTypeSetFieldData(AudioType* audioType, const char* categoryPath, FieldInfo* fieldInfo, unsigned value) {
   INFO_LOG("%s(), audioType = %s, categoryPath = %s, field = %s, value = 0x%x\n", __FUNCTION__,
            audioType ? audioType->name : "NULL", categoryPath ? categoryPath : "NULL",
            fieldInfo ? fieldInfo->name : "NULL", value);
-  if (audioType == nullptr) {
-    ERR_LOG("%s(), ---audioType is NULL\n", __FUNCTION__);
-    return 0;
-  }
-  if (categoryPath == nullptr) {
-    ERR_LOG("%s(), ---categoryPath is NULL\n", __FUNCTION__);
-    return 0;
-  }
-  if (fieldInfo == nullptr) {
-    ERR_LOG("%s(), ---fieldInfo is NULL\n", __FUNCTION__);
-    return 0;
-  }
-  audioTypeWriteLock(audioType, __FUNCTION__);
+  if (!argumentsGiven(__FUNCTION__, audioType, categoryPath, fieldInfo, "fieldInfo")) return 0;
   NormalisedPath path;
-  path.text = utilNormalizeCategoryPathForAudioType(categoryPath, audioType);
-  if (path.text == nullptr) {
-    audioTypeUnlock(audioType);
-    ERR_LOG("%s(), ---Cannot normalize categoryPath for %s AudioType. (path = %s)\n", __FUNCTION__, audioType->name,
-            categoryPath);
-    return 0;
-  }
-  ParamUnit* unit = unitOfPathOnly(audioType, path.c_str(), __FUNCTION__, true);
-  if (unit == nullptr) {
-    audioTypeUnlock(audioType);
-    return 0;
-  }
-  Param* param = paramUnitGetParamByName(unit, fieldInfo->paramInfo->name);
-  if (param == nullptr || !paramSetFieldVal(param, fieldInfo, value)) {
-    audioTypeUnlock(audioType);
-    ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", __FUNCTION__, path.c_str());
-    return 0;
-  }
-  if (__atomic_load_n(&appDebugLevel, __ATOMIC_RELAXED) == 0) utilShowParamValue(param);
-  __atomic_store_n(&audioType->dirty, 1, __ATOMIC_RELAXED);
-  audioTypeUnlock(audioType);
-  return 1;
+  if (!normalise(__FUNCTION__, audioType, categoryPath, &path)) return 0;
+  return changeUnitOfPath(audioType, path.c_str(), __FUNCTION__, true, [&](ParamUnit* unit) {
+    Param* param = paramUnitGetParamByName(unit, fieldInfo->paramInfo->name);
+    if (param == nullptr || !paramSetFieldVal(param, fieldInfo, value)) {
+      ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", __FUNCTION__, path.c_str());
+      return false;
+    }
+    if (__atomic_load_n(&appDebugLevel, __ATOMIC_RELAXED) == 0) utilShowParamValue(param);
+    return true;
+  });
 }
 
 int audioTypeParamUnitCopy(AudioType* audioType, const char* srcCategoryPath, const char* dstCategoryPath) {
