@@ -260,7 +260,9 @@ TEST_F(ChangeTest, CallbacksAreToldInRegistrationOrder) {
   appHandleUnregXmlChangedCb(h, second);
 }
 
-// A reload applies a good file; a bad one keeps the data in force.
+// A reload applies a good file; a bad one keeps the data in force. The files
+// go to the vendor directory, which the handle's watcher does not watch, so
+// only the test's own calls reload.
 TEST_F(ChangeTest, AReloadKeepsTheDataWhenTheFileIsBad) {
   AudioType* t = load();
   AppHandle* h = instance();
@@ -279,7 +281,7 @@ TEST_F(ChangeTest, AReloadKeepsTheDataWhenTheFileIsBad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     __atomic_store_n(&h->xmlChangedNotifyEnabled, 1, __ATOMIC_RELEASE);
-    writeData(kCustomDir, "Speech", c.content);
+    writeData(kVendorDir, "Speech", c.content);
     __atomic_store_n(&t->allowReload, 1, __ATOMIC_RELEASE);
     EXPECT_EQ(c.result, appHandleReloadAudioType(h, "Speech"));
     EXPECT_EQ(c.gainAfter, gain(t, "Band,NB,Profile,Normal"));
