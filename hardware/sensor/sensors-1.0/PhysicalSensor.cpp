@@ -5,7 +5,6 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include <utils/SystemClock.h>
 
 #include <algorithm>
 #include <cmath>
@@ -251,13 +250,7 @@ void PhysicalSensor::logWords(int priority, const char* what, const int32_t* wor
 }
 
 void PhysicalSensor::setFlushAnswer(int sensorId) {
-  memset(&mPendingEvent, 0, sizeof mPendingEvent);
-  mPendingEvent.version = 0;
-  mPendingEvent.sensor = 0;
-  mPendingEvent.type = SENSOR_TYPE_META_DATA;
-  mPendingEvent.meta_data.what = META_DATA_FLUSH_COMPLETE;
-  mPendingEvent.meta_data.sensor = sensorId;
-  mPendingEvent.timestamp = android::elapsedRealtimeNano();
+  mPendingEvent = flushCompleteEvent(sensorId);
 }
 
 void PhysicalSensor::logRow(int priority, const char* fmt, ...) {

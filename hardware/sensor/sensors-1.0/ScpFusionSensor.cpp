@@ -7,6 +7,8 @@
 
 #include <kv/path.h>
 
+#include "FusedSensors.h"
+
 namespace {
 
 PhysicalSensorDesc makeFusion() {
@@ -21,39 +23,6 @@ PhysicalSensorDesc makeFusion() {
 
 const PhysicalSensorDesc kFusion = makeFusion();
 
-// How a fused sensor's words become values.
-enum class Values { Three, Four, Six, Vendor70, None };
-
-struct Fused {
-  int id;
-  int index;
-  int type;
-  Values values;
-  const char* flushLog;
-};
-const Fused kFused[] = {
-    {2, 0, SENSOR_TYPE_ORIENTATION, Values::Three, "orientation flush complete, mFlushCnt:%d\n"},
-    {14, 1, SENSOR_TYPE_GAME_ROTATION_VECTOR, Values::Four, "grv flush complete, mFlushCnt:%d\n"},
-    {19, 2, SENSOR_TYPE_GEOMAGNETIC_ROTATION_VECTOR, Values::Four,
-     "gmrv flush complete, mFlushCnt:%d\n"},
-    {10, 3, SENSOR_TYPE_ROTATION_VECTOR, Values::Four, "rv flush complete, mFlushCnt:%d\n"},
-    {9, 4, SENSOR_TYPE_LINEAR_ACCELERATION, Values::Three, "la flush complete, mFlushCnt:%d\n"},
-    {8, 5, SENSOR_TYPE_GRAVITY, Values::Three, "grav flush complete, mFlushCnt:%d\n"},
-    {34, 6, SENSOR_TYPE_ACCELEROMETER_UNCALIBRATED, Values::Six,
-     "unacc flush complete, mFlushCnt:%d\n"},
-    {15, 7, SENSOR_TYPE_GYROSCOPE_UNCALIBRATED, Values::Six, "ungyro flush complete, mFlushCnt:%d\n"},
-    {13, 8, SENSOR_TYPE_MAGNETIC_FIELD_UNCALIBRATED, Values::Six,
-     "unmag flush complete, mFlushCnt:%d\n"},
-    {57, 9, 0, Values::None, nullptr},
-    {70, 10, 65536 + 70 + 1, Values::Vendor70, "ungyro flush complete, mFlushCnt:%d\n"},
-};
-
-const Fused* find(int id) {
-  for (const Fused& f : kFused)
-    if (f.id == id) return &f;
-  return nullptr;
-}
-
 constexpr char kDivisorPath[] = "/sys/class/sensor/m_fusion_misc/fusionactive";
 
 }  // namespace
@@ -64,7 +33,7 @@ ScpFusionSensor::ScpFusionSensor() : PhysicalSensor(kFusion) {
 }
 
 int ScpFusionSensor::HandleToIndex(int sensorId) {
-  const Fused* f = find(sensorId);
+  const FusedSensor* f = findFusedSensor(sensorId);
   return f ? f->index : -1;
 }
 
@@ -117,7 +86,7 @@ int ScpFusionSensor::flush(int sensorId) {
 }
 
 bool ScpFusionSensor::processEvent(const sensor_event& record) {
-  const Fused* f = find(record.handle);
+  const FusedSensor* f = findFusedSensor(record.handle);
   if (!f) {
     log(ANDROID_LOG_ERROR, "HandleToIndex err, handle:%d, index:%d\n", record.handle, -1);
     mRejectRead = true;
@@ -133,19 +102,19 @@ bool ScpFusionSensor::processEvent(const sensor_event& record) {
     log(ANDROID_LOG_ERROR, "unknow action\n");
     return false;
   }
-  if (f->values == Values::None) return false;  // no event for this id
+  if (f->values == FusedValues::None) return false;  // no event for this id
   startDataEvent(record.timestamp);
   mPendingEvent.sensor = f->id;
   mPendingEvent.type = f->type;
-  if (f->values == Values::Vendor70) {
+  if (f->values == FusedValues::Vendor70) {
     mPendingEvent.data[0] = static_cast<float>(record.word[0]) / 100;
     mPendingEvent.data[1] = static_cast<float>(record.word[1]);
     mPendingEvent.data[2] = static_cast<float>(record.word[2]);
     return true;
   }
-  const int n = f->values == Values::Three ? 3 : f->values == Values::Four ? 4 : 6;
+  const int n = fusedValueCount(f->values);
   const float divisor = static_cast<float>(mDivisors[f->index]);
   for (int i = 0; i < n; ++i) mPendingEvent.data[i] = static_cast<float>(record.word[i]) / divisor;
-  if (f->values == Values::Three) mPendingEvent.orientation.status = record.status;
+  if (f->values == FusedValues::Three) mPendingEvent.orientation.status = record.status;
   return true;
 }

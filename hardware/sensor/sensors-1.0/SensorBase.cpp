@@ -1,6 +1,7 @@
 #include "SensorBase.h"
 
 #include <inttypes.h>
+#include <string.h>
 #include <utils/SystemClock.h>
 
 #define LOG_TAG "SensorBase"
@@ -22,3 +23,13 @@ int SensorBase::setEvent(sensors_event_t* event) {
 bool SensorBase::pendingEvent() { return false; }
 
 int64_t SensorBase::getTimestamp() { return android::elapsedRealtimeNano(); }
+
+sensors_event_t SensorBase::flushCompleteEvent(int sensorId) {
+  sensors_event_t e;
+  memset(&e, 0, sizeof e);
+  e.type = SENSOR_TYPE_META_DATA;
+  e.meta_data.what = META_DATA_FLUSH_COMPLETE;
+  e.meta_data.sensor = sensorId;
+  e.timestamp = android::elapsedRealtimeNano();
+  return e;
+}

@@ -24,4 +24,6 @@ class SensorBase {
   virtual bool pendingEvent();
 
   int64_t getTimestamp();
+  // The flush-complete answer for a sensor id, stamped now.
+  static sensors_event_t flushCompleteEvent(int sensorId);
 };

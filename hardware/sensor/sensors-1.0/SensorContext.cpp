@@ -6,6 +6,7 @@
 #include "AccelerationSensor.h"
 #include "ActivitySensor.h"
 #include "AmbiLightSensor.h"
+#include "ApFusionSensor.h"
 #include "BiometricSensor.h"
 #include "HumiditySensor.h"
 #include "HwGyroscopeSensor.h"
@@ -17,6 +18,7 @@
 #include "ScpFusionSensor.h"
 #include "SituationSensor.h"
 #include "StepCounterSensor.h"
+#include "VirtGyroscopeSensor.h"
 #include "WakeUpSetSensor.h"
 #include "SensorList.h"
 
@@ -34,7 +36,7 @@ enum DriverIndex {
   activity, situation, scpfusion, apfusion, biometric, wakeupset,
 };
 
-// Slots whose driver comes later: their device is treated as missing.
+// Log tags of the slots, for a slot left without a driver.
 const char* const kSlotTag[kDriverCount] = {
     "Accelerometer", "Magnetic", "Gyroscope", "Light", "Proximity", "Pressure", "HUMIDITY",
     "StepRecognize", "Pedometer", "Activity", "Situation", "ScpFusion", "ApFusion", "BIOMETRIC",
@@ -73,9 +75,8 @@ SensorBase* sensors_poll_context_t::createDefaultDriver(int index, bool hwGyroSu
     case accel: return new AccelerationSensor();
     case magnetic: return new MagneticSensor();
     case gyro:
-      // The virtual gyroscope comes with the fusion drivers.
       return hwGyroSupported ? static_cast<SensorBase*>(new HwGyroscopeSensor())
-                             : new InertSensor(kSlotTag[index]);
+                             : new VirtGyroscopeSensor();
     case light: return new AmbiLightSensor();
     case proximity: return new ProximitySensor();
     case pressure: return new PressureSensor();
@@ -85,9 +86,10 @@ SensorBase* sensors_poll_context_t::createDefaultDriver(int index, bool hwGyroSu
     case activity: return new ActivitySensor();
     case situation: return new SituationSensor();
     case scpfusion: return new ScpFusionSensor();
+    case apfusion: return new ApFusionSensor();
     case biometric: return new BiometricSensor();
     case wakeupset: return new WakeUpSetSensor();
-    default: return new InertSensor(kSlotTag[index]);  // the AP fusion driver comes later
+    default: return new InertSensor(kSlotTag[index]);
   }
 }
 

@@ -18,8 +18,7 @@ constexpr int kModule = 14;
 
 }  // namespace
 
-WakeUpSetSensor::WakeUpSetSensor() : mReader(128) {
-  mReader.selectSensorEventFd(nullptr);
+WakeUpSetSensor::WakeUpSetSensor() : SoftwareSensor(128) {
   mConnection = SensorManager::getInstance()->createSensorConnection(kModule);
 }
 
@@ -62,44 +61,26 @@ int WakeUpSetSensor::setEvent(sensors_event_t* event) {
   record.word[0] = !(step == step) ? 0 : step >= 2147483647.0f ? INT32_MAX
                    : step <= -2147483648.0f              ? INT32_MIN
                                                            : static_cast<int32_t>(step);
-  mReader.writeEvent(&record);
+  post(record);
   return 0;
 }
 
 int WakeUpSetSensor::flush(int sensorId) {
-  sensor_event record;
-  memset(&record, 0, sizeof record);
-  record.handle = static_cast<int8_t>(sensorId);
-  record.flush_action = FLUSH_ACTION;
-  mReader.writeEvent(&record);
+  postFlush(sensorId);
   return 0;
 }
 
-int WakeUpSetSensor::readEvents(sensors_event_t* data, int count) {
-  if (count < 1) return -22;
-  mReader.fill();
-  int emitted = 0;
-  const sensor_event* record;
-  while (count > 0 && mReader.readEvent(&record)) {
-    if (record->handle == kWakeUpId) {
-      sensors_event_t& e = data[emitted];
-      memset(&e, 0, sizeof e);
-      if (record->flush_action == FLUSH_ACTION) {
-        e.type = SENSOR_TYPE_META_DATA;
-        e.meta_data.what = META_DATA_FLUSH_COMPLETE;
-        e.meta_data.sensor = kWakeUpId;
-        e.timestamp = android::elapsedRealtimeNano();
-      } else {
-        e.version = sizeof(sensors_event_t);
-        e.sensor = kWakeUpId;
-        e.type = SENSOR_TYPE_STEP_DETECTOR;
-        e.timestamp = android::elapsedRealtimeNano();
-        e.data[0] = static_cast<float>(record->word[0]);
-      }
-      ++emitted;
-      --count;
-    }
-    mReader.next();
+SoftwareSensor::Record WakeUpSetSensor::toEvent(const sensor_event& record, sensors_event_t* out) {
+  if (record.handle != kWakeUpId) return Record::Skip;
+  if (record.flush_action == FLUSH_ACTION) {
+    *out = flushCompleteEvent(kWakeUpId);
+    return Record::Emit;
   }
-  return emitted;
+  memset(out, 0, sizeof *out);
+  out->version = sizeof(sensors_event_t);
+  out->sensor = kWakeUpId;
+  out->type = SENSOR_TYPE_STEP_DETECTOR;
+  out->timestamp = android::elapsedRealtimeNano();
+  out->data[0] = static_cast<float>(record.word[0]);
+  return Record::Emit;
 }

@@ -3,18 +3,14 @@
 // the step detector's events and re-publishes them through its own pipe.
 #pragma once
 
-#include "SensorBase.h"
 #include "SensorConnection.h"
-#include "SensorEventReader.h"
+#include "SoftwareSensor.h"
 
-class WakeUpSetSensor : public SensorBase {
+class WakeUpSetSensor : public SoftwareSensor {
  public:
   WakeUpSetSensor();
   ~WakeUpSetSensor() override;
 
-  int readEvents(sensors_event_t* data, int count) override;
-  int getFd() override { return mReader.getReadFd(); }
-  bool pendingEvent() override { return mReader.pendingEvent(); }
   int setDelay(int32_t sensorId, int64_t ns) override;
   int enable(int32_t sensorId, int enabled) override;
   int batch(int sensorId, int flags, int64_t samplingPeriodNs,
@@ -22,7 +18,9 @@ class WakeUpSetSensor : public SensorBase {
   int flush(int sensorId) override;
   int setEvent(sensors_event_t* event) override;
 
+ protected:
+  Record toEvent(const sensor_event& record, sensors_event_t* out) override;
+
  private:
-  SensorEventCircularReader mReader;
   SensorConnection* mConnection = nullptr;
 };
