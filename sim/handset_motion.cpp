@@ -1,5 +1,5 @@
-// The handset's motion: attitude over time, and the accelerometer and
-// magnetometer values it gives.
+// The handset's motion: attitude over time, and the accelerometer,
+// magnetometer and gyroscope values it gives.
 #include "sim/handset_motion.h"
 
 #include <math.h>
@@ -26,7 +26,11 @@ constexpr double kPitchPeriod = 2.4;                                 // s
 constexpr double kRollPeriod = kPitchPeriod * 1.4142135623730951;    // √2
 constexpr double kHeadingPeriod = kPitchPeriod * 2.618033988749895;  // φ²
 
-enum Sensor : uint64_t { kAccelerometer = 0, kMagnetometer = 1 };
+// Half the step of the central differences of the gyroscope: small against the
+// tumble's periods, large enough that rounding stays far below its noise.
+constexpr double kDifferenceStep = 1e-5;  // s
+
+enum Sensor : uint64_t { kAccelerometer = 0, kMagnetometer = 1, kGyroscope = 2 };
 
 using Matrix = std::array<std::array<double, 3>, 3>;
 
@@ -78,7 +82,40 @@ double wrap360(double deg) {
   return wrapped < 0 ? wrapped + 360.0 : wrapped;
 }
 
+// The device-frame angular velocity ω of a rotation moving from `before` to
+// `after` over `seconds` through `now`: Rᵀ·dR/dt = [ω]×, with dR/dt taken
+// from the matrices (smooth where the angles wrap), ω from its skew part.
+std::array<double, 3> angularVelocity(const Matrix& before, const Matrix& now, const Matrix& after,
+                                      double seconds) {
+  Matrix derivative{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) derivative[i][j] = (after[i][j] - before[i][j]) / seconds;
+  Matrix transposed{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) transposed[i][j] = now[j][i];
+  const Matrix w = product(transposed, derivative);
+  return {(w[2][1] - w[1][2]) / 2, (w[0][2] - w[2][0]) / 2, (w[1][0] - w[0][1]) / 2};
+}
+
 }  // namespace
+
+MotionParams flatStill(double headingDeg) {
+  MotionParams params;
+  params.turnSeconds = 0;
+  params.headingsDeg = {headingDeg};
+  params.holdSeconds = kFlatStillSeconds;
+  return params;
+}
+
+MotionParams steadyTurn(double degPerSecond, double seconds) {
+  MotionParams params;
+  params.turn = MotionParams::Turn::Vertical;
+  params.turnRateDegPerSecond = degPerSecond;
+  params.startHeadingDeg = 0;
+  params.turnSeconds = seconds;
+  params.headingsDeg.clear();
+  return params;
+}
 
 HandsetMotion::HandsetMotion(const MotionParams& params) : params_(params) {}
 
@@ -99,14 +136,19 @@ bool HandsetMotion::holding(double t, double* headingDeg) const {
   return true;
 }
 
+Attitude HandsetMotion::turning(double s) const {
+  if (params_.turn == MotionParams::Turn::Vertical)
+    return {wrap360(params_.startHeadingDeg + params_.turnRateDegPerSecond * s), 0.0, 0.0};
+  return {wrap360(360.0 * s / kHeadingPeriod),
+          kPitchAmplitudeDeg * sin(2 * M_PI * s / kPitchPeriod),
+          kRollAmplitudeDeg * sin(2 * M_PI * s / kRollPeriod)};
+}
+
 Attitude HandsetMotion::attitude(double t) const {
   double heading;
   if (holding(t, &heading)) return {heading, 0.0, 0.0};
   // Before the start: the start; after a turn without holds: its end.
-  const double s = fmin(fmax(t, 0.0), fmax(params_.turnSeconds, 0.0));
-  return {wrap360(360.0 * s / kHeadingPeriod),
-          kPitchAmplitudeDeg * sin(2 * M_PI * s / kPitchPeriod),
-          kRollAmplitudeDeg * sin(2 * M_PI * s / kRollPeriod)};
+  return turning(fmin(fmax(t, 0.0), fmax(params_.turnSeconds, 0.0)));
 }
 
 void HandsetMotion::accelerometer(double t, float out[3]) const {
@@ -123,6 +165,19 @@ void HandsetMotion::magnetometer(double t, float out[3]) const {
   for (int i = 0; i < 3; ++i)
     out[i] = static_cast<float>(field[i] + params_.hardIronUt[i] +
                                 params_.magNoiseUt * noiseUnit(params_.seed, t, i, kMagnetometer));
+}
+
+void HandsetMotion::gyroscope(double t, float out[3]) const {
+  // Only the turn moves; it is differentiated on its own formula, so that its
+  // first and last instants see no jump from the still phases around it.
+  std::array<double, 3> rate = {0, 0, 0};
+  if (t >= 0 && t < params_.turnSeconds) {
+    rate = angularVelocity(deviceToWorld(turning(t - kDifferenceStep)), deviceToWorld(turning(t)),
+                           deviceToWorld(turning(t + kDifferenceStep)), 2 * kDifferenceStep);
+  }
+  for (int i = 0; i < 3; ++i)
+    out[i] = static_cast<float>(rate[i] +
+                                params_.gyroNoise * noiseUnit(params_.seed, t, i, kGyroscope));
 }
 
 }  // namespace kv::sim

@@ -2,7 +2,7 @@
 // SIGINT or SIGTERM, printing every attribute write, so that other processes
 // (the demo, tools) can use a handset that this process serves.
 //   kv-sensorsim --root DIR [--devices all|acc,mag,...] [--sensorlist n0,...,n6]
-//                [--maglibinfo NAME,LAYOUT,DEVICEID] [--scene table|lively]
+//                [--maglibinfo NAME,LAYOUT,DEVICEID] [--scene table|lively|turn|flat]
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,11 +22,15 @@ int usage() {
   fprintf(stderr,
           "usage: kv-sensorsim --root DIR [--devices all|acc,mag,...]\n"
           "                    [--sensorlist name0,...,name6] [--maglibinfo NAME,LAYOUT,DEVICEID]\n"
-          "                    [--scene table|lively]\n"
+          "                    [--scene table|lively|turn|flat]\n"
           "  --scene table   the handset lies still on a table (the default)\n"
           "  --scene lively  from the start: walking (step_c), a hand passing the\n"
           "                  proximity sensor every second (ps), changing light (als),\n"
-          "                  drifting pressure (baro) and humidity (hmdy)\n");
+          "                  drifting pressure (baro) and humidity (hmdy)\n"
+          "  --scene turn    lying level, turning clockwise from north at %g degrees\n"
+          "                  a second (acc, mag, gyro)\n"
+          "  --scene flat    lying level and still at heading %g (acc, mag, gyro)\n",
+          kv::sim::kTurnDegPerSecond, kv::sim::kFlatHeadingDeg);
   return 2;
 }
 

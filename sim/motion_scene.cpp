@@ -1,4 +1,5 @@
-// Playing a handset motion on the simulated accelerometer and magnetometer.
+// Playing a handset motion on the simulated accelerometer, magnetometer and
+// gyroscope.
 #include <math.h>
 
 #include "sensor_scene.h"
@@ -12,11 +13,13 @@ namespace {
 struct MotionChannel {
   const char* device;
   void (HandsetMotion::*values)(double t, float out[3]) const;
+  bool required;  // else played only when the simulator has the device
 };
 
 const MotionChannel kChannels[] = {
-    {"acc", &HandsetMotion::accelerometer},
-    {"mag", &HandsetMotion::magnetometer},
+    {"acc", &HandsetMotion::accelerometer, true},
+    {"mag", &HandsetMotion::magnetometer, true},
+    {"gyro", &HandsetMotion::gyroscope, false},
 };
 
 }  // namespace
@@ -25,9 +28,10 @@ bool playMotion(SensorSimulator& sim, std::shared_ptr<const HandsetMotion> motio
                 int64_t startNs) {
   if (!motion) return false;
   for (const MotionChannel& channel : kChannels) {
-    if (!sim.hasDevice(channel.device)) return false;
+    if (channel.required && !sim.hasDevice(channel.device)) return false;
   }
   for (const MotionChannel& channel : kChannels) {
+    if (!sim.hasDevice(channel.device)) continue;
     const int id = findSensorDevice(channel.device)->primaryId;
     auto values = channel.values;
     auto scene = [motion, startNs, id, values](const std::vector<int>& divisors, uint64_t sequence,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sensor_scene.h"
+#include "sim/handset_motion.h"
 #include "simulator_fixture.h"
 
 using kv::sim::SensorRecord;
@@ -188,11 +189,11 @@ TEST(DriftScenes, StayInTheirBandAndMoveSlowly) {
   }
 }
 
-TEST(SceneSets, KvSensorsimKnowsTableAndLively) {
-  EXPECT_TRUE(kv::sim::isSceneSet("table"));
-  EXPECT_TRUE(kv::sim::isSceneSet("lively"));
-  EXPECT_FALSE(kv::sim::isSceneSet("Lively"));
-  EXPECT_FALSE(kv::sim::isSceneSet(""));
+TEST(SceneSets, KvSensorsimKnowsItsSetsByName) {
+  for (const char* name : {"table", "lively", "turn", "flat"})
+    EXPECT_TRUE(kv::sim::isSceneSet(name)) << name;
+  for (const char* name : {"Lively", "", "turning", "flat "})
+    EXPECT_FALSE(kv::sim::isSceneSet(name)) << name;
 }
 
 // Played through the simulator, enabled as the sensor module enables each device.
@@ -319,6 +320,63 @@ TEST_F(ScenePlayTest, TheLivelySetDrivesItsDevicesAndTheTableSetRestores) {
   std::vector<SensorRecord> got = readRecords(reader.get(), 2);
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got.back().word[0], 300);  // the table's lamp
+}
+
+// The motion sets play their motion on the accelerometer, magnetometer and
+// gyroscope: each record holds the motion's values at its time, and the
+// gyroscope reads the turn's rate about z (clockwise from above: negative).
+TEST_F(ScenePlayTest, TheTurnAndFlatSetsPlayTheirMotionOnAccMagAndGyro) {
+  EXPECT_TRUE(kv::sim::setSceneSet(*sim_, "turn", kv::sim::bootTimeNs())) << "without mag";
+  for (const char* device : {"mag", "gyro"}) ASSERT_TRUE(sim_->addDevice(device)) << device;
+  struct Case {
+    const char* set;
+    kv::sim::MotionParams params;
+    double rateZ;  // rad/s
+  } cases[] = {
+      {"turn", kv::sim::steadyTurn(kv::sim::kTurnDegPerSecond, kv::sim::kTurnSeconds),
+       -kv::sim::kTurnDegPerSecond * M_PI / 180},
+      {"flat", kv::sim::flatStill(kv::sim::kFlatHeadingDeg), 0},
+  };
+  struct Channel {
+    const char* device;
+    int id;
+    void (kv::sim::HandsetMotion::*values)(double, float*) const;
+  } channels[] = {{"acc", 0, &kv::sim::HandsetMotion::accelerometer},
+                  {"mag", 1, &kv::sim::HandsetMotion::magnetometer},
+                  {"gyro", 3, &kv::sim::HandsetMotion::gyroscope}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const int64_t start = kv::sim::bootTimeNs();
+    ASSERT_TRUE(kv::sim::setSceneSet(*sim_, c.set, start));
+    const int64_t played = kv::sim::bootTimeNs();  // records due from here on carry the set
+    const kv::sim::HandsetMotion motion(c.params);
+    for (const Channel& channel : channels) {
+      kv::sim::UniqueFd reader = openReader(channel.device);
+      drain(reader.get());
+      enable(channel.device, channel.id, 20 * kMs);
+      auto isFresh = [played](const SensorRecord& r) { return r.timestamp >= played; };
+      auto fresh = [isFresh](const std::vector<SensorRecord>& records) {
+        return std::count_if(records.begin(), records.end(), isFresh) >= 3;
+      };
+      std::vector<SensorRecord> got = readRecordsUntil(reader.get(), fresh);
+      ASSERT_TRUE(fresh(got)) << channel.device;
+      const double divisor = kv::sim::divisorOf(
+          kv::sim::parseDivisors(kv::sim::findSensorDevice(channel.device)->divisorText), 0);
+      for (const SensorRecord& record : got) {
+        if (!isFresh(record)) continue;
+        ASSERT_EQ(record.handle, channel.id);
+        float expected[3];
+        (motion.*channel.values)(static_cast<double>(record.timestamp - start) / 1e9, expected);
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(record.word[k], lround(expected[k] * divisor))
+              << channel.device << " axis " << k;
+        if (channel.id == 3) {
+          EXPECT_NEAR(record.word[2] / divisor, c.rateZ, c.params.gyroNoise + 1 / divisor);
+        }
+      }
+      writeAndWait(channel.device, std::string(channel.device) + "active", withNul("0"));
+    }
+  }
 }
 
 }  // namespace

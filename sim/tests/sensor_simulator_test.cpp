@@ -24,6 +24,7 @@
 
 #include "sim/handset.h"
 #include "sim/handset_motion.h"
+#include "sim/sensor_lists.h"
 #include "simulator_fixture.h"
 #include "unique_fd.h"
 
@@ -494,6 +495,24 @@ TEST_F(SensorSimulatorTest, SensorListTableIsAbsentUntilSet) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// A handset's kernel naming only its gyroscope: the name in slot 1, every
+// other slot empty; a name longer than a slot leaves the table as it was.
+TEST_F(SensorSimulatorTest, NamingTheGyroscopeFillsItsSlotAlone) {
+  const std::string path = handset_->root() + "/dev/sensorlist";
+  struct Case {
+    std::string name;
+    bool written;
+  } cases[] = {{kv::sim::kVirtualGyroName, true}, {"NULL", true},   {"bmi160gyro", true},
+               {"sixteen_bytes_xx", true},         {"", true},       {"a_name_of_17_byte", false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim_->setSensorList({"kx022acc", "old", "akm09918"}));
+    const std::string before = readFile(path);
+    ASSERT_EQ(kv::sim::nameGyroscope(*sim_, c.name), c.written) << c.name;
+    const std::string expected = std::string(16, '\0') + padded(c.name, 16) + std::string(80, '\0');
+    EXPECT_EQ(readFile(path), c.written ? expected : before) << c.name;
+  }
+}
+
 TEST_F(SensorSimulatorTest, MagLibInfoIsThe72ByteRecord) {
   ASSERT_TRUE(sim_->setMagLibInfo("calmodule_vxmR410", 3, 0x1234));
   std::string bytes = readFile(handset_->root() + "/sys/class/sensor/m_mag_misc/maglibinfo");
@@ -572,6 +591,8 @@ TEST_F(SensorSimulatorTest, APlayedMotionFillsTheRecordsAtTheirTimes) {
   EXPECT_FALSE(kv::sim::playMotion(*sim_, motion, start)) << "no magnetometer";
   ASSERT_TRUE(sim_->addDevice("mag"));
   ASSERT_TRUE(sim_->setDivisorText("mag", "64"));
+  ASSERT_TRUE(kv::sim::playMotion(*sim_, motion, start)) << "the gyroscope is optional";
+  ASSERT_TRUE(sim_->addDevice("gyro"));
   ASSERT_TRUE(kv::sim::playMotion(*sim_, motion, start));
 
   struct Channel {
@@ -580,7 +601,8 @@ TEST_F(SensorSimulatorTest, APlayedMotionFillsTheRecordsAtTheirTimes) {
     double divisor;
     void (kv::sim::HandsetMotion::*values)(double, float*) const;
   } channels[] = {{"acc", 0, 1000, &kv::sim::HandsetMotion::accelerometer},
-                  {"mag", 1, 64, &kv::sim::HandsetMotion::magnetometer}};
+                  {"mag", 1, 64, &kv::sim::HandsetMotion::magnetometer},
+                  {"gyro", 3, 1000, &kv::sim::HandsetMotion::gyroscope}};
   for (const Channel& c : channels) {
     UniqueFd reader = openReader(c.device);
     ASSERT_TRUE(reader.valid());

@@ -1,9 +1,10 @@
-// A handset in motion for the accelerometer and magnetometer: first turned
-// through all orientations (so that the field seen by the magnetometer sweeps
-// the whole sphere, as its calibration needs), then held still, lying level and
-// screen up, at a list of headings. Values are pure functions of time, with
-// deterministic noise, so that a test can compare what a consumer computed with
-// the attitude and values at any sample's time.
+// A handset in motion for the accelerometer, magnetometer and gyroscope: first
+// turned (through all orientations, so that the field seen by the magnetometer
+// sweeps the whole sphere, as its calibration needs; or lying level, round the
+// vertical at a steady rate), then held still, lying level and screen up, at a
+// list of headings. Values are pure functions of time, with deterministic
+// noise, so that a test can compare what a consumer computed with the attitude
+// and values at any sample's time.
 //
 // Frames: device x right, y top, z out of the screen; world x east, y north,
 // z up. The device-to-world rotation of an attitude (heading h, pitch p, roll r)
@@ -22,9 +23,19 @@
 //     atan2(-x·cos r - z·sin r, y·cos p - x·sin p·sin r + z·sin p·cos r).
 // Level with heading 90 (top east), the field reads (-F·cos I, 0, -F·sin I).
 //
-// The turn starts level, pointing north, and keeps pitch and roll moving all the
-// time: heading turns round steadily, pitch swings within ±75°, roll within
-// ±180° (screen down at its extremes), with periods in irrational ratios.
+// The tumble starts level, pointing north, and keeps pitch and roll moving all
+// the time: heading turns round steadily, pitch swings within ±75°, roll within
+// ±180° (screen down at its extremes), with periods in irrational ratios. The
+// vertical turn lies level, screen up, its heading growing at a steady rate
+// (clockwise seen from above for a positive rate) from its start heading.
+//
+// The gyroscope reads the angular velocity about the device's own axes,
+// right-handed, in rad/s: ω with Rᵀ·dR/dt = [ω]×, R the device-to-world rotation.
+// A vertical turn at w°/s reads (0, 0, -w·π/180). Each phase has its own
+// angular velocity, taken from the phase at t (phases start at their first
+// instant: the turn at 0, the holds at turnSeconds + k·holdSeconds); the jumps
+// of attitude between phases are not turns, and the holds, the time before 0
+// and the time after a turn without holds read 0 apart from noise.
 #pragma once
 
 #include <stdint.h>
@@ -37,16 +48,35 @@ namespace kv::sim {
 class SensorSimulator;
 
 struct MotionParams {
+  // How the handset turns first.
+  enum class Turn {
+    Tumble,    // through all orientations
+    Vertical,  // lying level, screen up, round the vertical at turnRateDegPerSecond
+  };
   double fieldUt = 50.0;              // strength of the earth's field, µT
   double inclinationDeg = 60.0;       // dip of the field below the horizon
   double hardIronUt[3] = {0, 0, 0};   // offset of the handset's own magnetism, device frame, µT
   double magNoiseUt = 0.3;            // magnetometer noise amplitude, µT
   double accNoise = 0.02;             // accelerometer noise amplitude, m/s²
-  double turnSeconds = 20.0;          // first: turned through all orientations
+  double gyroNoise = 0.002;           // gyroscope noise amplitude, rad/s
+  Turn turn = Turn::Tumble;
+  double turnSeconds = 20.0;          // first: turned
+  double turnRateDegPerSecond = 30.0; // vertical turn: heading change per second
+  double startHeadingDeg = 0.0;       // vertical turn: heading at 0 s
   std::vector<double> headingsDeg = {0, 90, 180, 270};  // then held still, lying level, at each
   double holdSeconds = 3.0;           // time held at each heading
   uint64_t seed = 1;                  // of the deterministic noise
 };
+
+// Lying level, screen up, still at `headingDeg` from the start on for ever (no
+// turn, one hold; duration() is its holdSeconds, kFlatStillSeconds).
+constexpr double kFlatStillSeconds = 60.0;
+MotionParams flatStill(double headingDeg);
+
+// Lying level, screen up, turning round the vertical from heading 0 at
+// `degPerSecond` (clockwise seen from above when positive) for `seconds`; no
+// holds: from then on it lies still at the heading it reached.
+MotionParams steadyTurn(double degPerSecond, double seconds);
 
 // Degrees: heading in [0, 360), pitch in [-90, 90], roll in [-180, 180].
 struct Attitude {
@@ -69,15 +99,20 @@ class HandsetMotion {
   void accelerometer(double t, float out[3]) const;
   // µT, device frame: the earth's field + hard iron + noise.
   void magnetometer(double t, float out[3]) const;
+  // rad/s about the device axes, right-handed: the angular velocity + noise.
+  void gyroscope(double t, float out[3]) const;
 
  private:
+  // The attitude of the turn at s seconds, without clamping to the turn's time.
+  Attitude turning(double s) const;
   MotionParams params_;
 };
 
-// Plays the motion on the simulator's "acc" and "mag" devices (both must have been added):
-// each data record carries the values at (record.timestamp - startNs) seconds, scaled by
-// the device's divisor as the table scene does. Returns false when a device is missing.
-// Other sensor ids of the two devices keep the table scene.
+// Plays the motion on the simulator's "acc" and "mag" devices (both must have been added)
+// and on "gyro" when that was added: each data record carries the values at
+// (record.timestamp - startNs) seconds, scaled by the device's divisor as the table scene
+// does. Returns false when "acc" or "mag" is missing. Other sensor ids of the devices keep
+// the table scene.
 bool playMotion(SensorSimulator& sim, std::shared_ptr<const HandsetMotion> motion, int64_t startNs);
 
 }  // namespace kv::sim

@@ -63,11 +63,22 @@ ScaledSensorScene humidityScene(int64_t startNs);
 //              on "step_c", proximityToggleScene(kLivelyProximitySeconds) on "ps",
 //              lightScene on "als", gestureScene(kLivelyGestureSeconds) on
 //              "situ", pressureDriftScene on "baro" and humidityScene on
-//              "hmdy"; the other devices keep the table scene.
-// False, setting nothing, for another name.
+//              "hmdy"; the other devices keep the table scene;
+//   "turn"   - a handset lying level, screen up, turning clockwise seen from
+//              above from heading 0 at startNs: playMotion of
+//              steadyTurn(kTurnDegPerSecond, kTurnSeconds) on "acc", "mag" and
+//              "gyro" (sim/handset_motion.h);
+//   "flat"   - a handset lying level, screen up, still at kFlatHeadingDeg:
+//              playMotion of flatStill(kFlatHeadingDeg) on "acc", "mag" and
+//              "gyro", in the motion's field (unlike the table scene's).
+// The motion sets need "acc" and "mag": without either every device keeps the
+// table scene. False, setting nothing, for another name.
 constexpr double kLivelyStepsPerSecond = 2.0;
 constexpr double kLivelyProximitySeconds = 1.0;
 constexpr double kLivelyGestureSeconds = 3.0;
+constexpr double kTurnDegPerSecond = 30.0;
+constexpr double kTurnSeconds = 24 * 3600.0;
+constexpr double kFlatHeadingDeg = 0.0;
 bool isSceneSet(const std::string& name);
 bool setSceneSet(SensorSimulator& sim, const std::string& name, int64_t startNs);
 
