@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,6 +83,12 @@ class FakeDriver : public SensorBase {
     }
     write(mPipe[1], "x", 1);
   }
+  // Queues one event as given.
+  void pushEvent(const sensors_event_t& e) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mQueue.push_back(e);
+    write(mPipe[1], "x", 1);
+  }
   bool hasQueued() {
     std::lock_guard<std::mutex> lock(mLock);
     return !mQueue.empty();
@@ -118,14 +125,17 @@ class FakeDriver : public SensorBase {
   std::deque<sensors_event_t> mQueue;
 };
 
-// Installs fake drivers in every slot while it lives.
+// Installs fake drivers in every slot, or in the slots named, while it lives;
+// the other slots get the module's own drivers.
 class FakeDrivers {
  public:
   FakeDrivers() {
-    sInstance = this;
-    sensors_poll_context_t::sDriverFactory = [](int index, bool) -> SensorBase* {
-      return sInstance->drivers[index] = new FakeDriver(index);
-    };
+    for (bool& wanted : mWanted) wanted = true;
+    install();
+  }
+  explicit FakeDrivers(std::initializer_list<int> slots) {
+    for (int slot : slots) mWanted[slot] = true;
+    install();
   }
   ~FakeDrivers() {
     sensors_poll_context_t::sDriverFactory = sensors_poll_context_t::createDefaultDriver;
@@ -135,5 +145,14 @@ class FakeDrivers {
   FakeDriver* drivers[kDriverCount] = {};
 
  private:
+  void install() {
+    sInstance = this;
+    sensors_poll_context_t::sDriverFactory = [](int index, bool hwGyro) -> SensorBase* {
+      if (!sInstance->mWanted[index])
+        return sensors_poll_context_t::createDefaultDriver(index, hwGyro);
+      return sInstance->drivers[index] = new FakeDriver(index);
+    };
+  }
+  bool mWanted[kDriverCount] = {};
   static inline FakeDrivers* sInstance = nullptr;
 };

@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "custom_library.h"
 #include "kv/logcapture.h"
 #include "sim/handset.h"
+#include "sim/sensor_lists.h"
 #include "sim/sensor_record.h"
 #include "sim/sensor_scenes.h"
 #include "sim/sensor_simulator.h"
@@ -344,5 +346,64 @@ TEST_F(Module, WithoutTheRecordTheLibraryStaysUnbound) {
   EXPECT_FALSE(loaded("libcalmodule_vxmR410.so"));
   EXPECT_EQ(count_, 5);  // the module opens all the same
 }
+
+// The fused sensors and the virtual gyroscope are not in the announced list:
+// the framework cannot switch them on (the manager has no entry for them), but
+// a flush reaches their drivers and is answered.
+struct Unlisted {
+  const char* name;
+  bool virtualGyro;  // the kernel names the gyroscope "virtual_gyro"
+  int handle;
+};
+const Unlisted kUnlisted[] = {
+    {"Orientation", false, 3},
+    {"Gravity", false, 9},
+    {"OrientationBesideAVirtualGyroscope", true, 3},
+    {"VirtualGyroscope", true, 4},
+    {"UncalibratedGyroscopeOfTheVirtualOne", true, 16},
+};
+
+class UnlistedSensors : public Module, public ::testing::WithParamInterface<Unlisted> {};
+
+TEST_P(UnlistedSensors, AnswerFlushesButCannotBeSwitchedOn) {
+  const Unlisted& u = GetParam();
+  ASSERT_TRUE(sim_->addDevice("mag"));
+  std::unique_ptr<CustomLibrary> custom;
+  if (u.virtualGyro) {
+    // The module reads the kernel's names only with its customisation library.
+    custom.reset(new CustomLibrary(nullptr));
+    ASSERT_TRUE(custom->loaded());
+    ASSERT_TRUE(kv::sim::nameGyroscope(*sim_, kv::sim::kVirtualGyroName));
+  } else {
+    ASSERT_TRUE(sim_->addDevice("gyro"));
+  }
+  open();
+  sim_->clearWrites();
+  EXPECT_EQ(-1, dev_->batch(dev_, u.handle, 0, 20000000, 0));
+  EXPECT_EQ(-1, dev_->activate(&dev_->v0, u.handle, 1));
+  ASSERT_EQ(0, dev_->flush(dev_, u.handle));
+  ASSERT_EQ(0, dev_->flush(dev_, u.handle));
+  std::vector<sensors_event_t> got = pollFor(2);
+  ASSERT_EQ(2u, got.size());
+  for (const sensors_event_t& e : got) {
+    EXPECT_EQ(SENSOR_TYPE_META_DATA, e.type);
+    EXPECT_EQ(META_DATA_FLUSH_COMPLETE, e.meta_data.what);
+    EXPECT_EQ(u.handle, e.meta_data.sensor);
+  }
+  // Nothing was switched on for them.
+  std::this_thread::sleep_for(50ms);
+  for (const auto& w : sim_->attributeWrites()) {
+    if (w.attribute.find("active") != std::string::npos) {
+      EXPECT_NE('1', w.bytes[0]) << w.attribute;
+    }
+  }
+  dev_->common.close(&dev_->common);  // before the customisation library goes
+  dev_ = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, UnlistedSensors, ::testing::ValuesIn(kUnlisted),
+                         [](const ::testing::TestParamInfo<Unlisted>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -10,31 +10,13 @@
 
 #include "SensorList.h"
 #include "kv/logcapture.h"
+#include "custom_library.h"
 #include "sensorlist_cust_tables.h"
 #include "sim/handset.h"
 #include "sim/sensor_simulator.h"
 #include "sim_fixture.h"
 
 namespace {
-
-// The customisation library is present while one of these lives: loading it
-// by path first makes the module's load by name find it.
-class CustomLibrary {
- public:
-  explicit CustomLibrary(const char* table) {
-    if (table) setenv(SENSORLIST_CUST_TABLE_ENV, table, 1);
-    else unsetenv(SENSORLIST_CUST_TABLE_ENV);
-    handle_ = dlopen(KV_SENSORLIST_CUST_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-  }
-  ~CustomLibrary() {
-    if (handle_) dlclose(handle_);
-    unsetenv(SENSORLIST_CUST_TABLE_ENV);
-  }
-  bool loaded() const { return handle_ != nullptr; }
-
- private:
-  void* handle_;
-};
 
 class List : public SimulatedKernelTest {
  protected:
