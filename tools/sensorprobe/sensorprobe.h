@@ -13,3 +13,4 @@ constexpr const char* kWhyNotSensortest =
 // The subcommands; argv starts after the subcommand's name.
 int runMag(int argc, char** argv);
 int runWalk(int argc, char** argv);
+int runFusion(int argc, char** argv);
