@@ -26,29 +26,42 @@ const PhysicalInput kPhysical[ApFusionSensor::kPhysicalCount] = {
     {1, 20000000},  // magnetometer
 };
 
-using FusionGetter = int (VendorInterface::*)(sensorData*);
-using BiasGetter = int (SensorCalibration::*)(sensorData*);
+// The physical sensors each entry needs (gyroscope, accelerometer,
+// magnetometer), by entry index.
+constexpr bool kNeeds[kFusedSensorCount][ApFusionSensor::kPhysicalCount] = {
+    {false, true, true},   // orientation
+    {false, true, true},   // game rotation vector
+    {false, true, true},   // geomagnetic rotation vector
+    {false, true, true},   // rotation vector
+    {false, true, true},   // linear acceleration
+    {false, true, true},   // gravity
+    {false, true, false},  // uncalibrated accelerometer
+    {true, false, false},  // uncalibrated gyroscope
+    {false, false, true},  // uncalibrated magnetometer
+    {false, true, true},   // 57
+    {false, true, true},   // 70
+};
 
-// What each entry needs and where its values come from, by entry index.
-struct Source {
-  bool needs[ApFusionSensor::kPhysicalCount];  // gyroscope, accelerometer, magnetometer
-  FusionGetter fused;  // a fusion result after each accelerometer sample
-  BiasGetter bias;     // an uncalibrated report: the sample plus this bias
+// Entries 0..5 report the library's result after each accelerometer sample.
+using FusionGetter = int (*)(VendorInterface*, sensorData*);
+constexpr int kFusionEntries = 6;
+const FusionGetter kFusionGetters[kFusionEntries] = {
+    [](VendorInterface* v, sensorData* out) { return v->getOrientation(out); },
+    [](VendorInterface* v, sensorData* out) { return v->getGameRotationVector(out); },
+    [](VendorInterface* v, sensorData* out) { return v->getGeoMagnetic(out); },
+    [](VendorInterface* v, sensorData* out) { return v->getRotationVector(out); },
+    [](VendorInterface* v, sensorData* out) { return v->getLinearaccel(out); },
+    [](VendorInterface* v, sensorData* out) { return v->getGravity(out); },
 };
-const Source kSources[kFusedSensorCount] = {
-    {{false, true, true}, &VendorInterface::getOrientation, nullptr},
-    {{false, true, true}, &VendorInterface::getGameRotationVector, nullptr},
-    {{false, true, true}, &VendorInterface::getGeoMagnetic, nullptr},
-    {{false, true, true}, &VendorInterface::getRotationVector, nullptr},
-    {{false, true, true}, &VendorInterface::getLinearaccel, nullptr},
-    {{false, true, true}, &VendorInterface::getGravity, nullptr},
-    {{false, true, false}, nullptr, &SensorCalibration::accGetCalibration},
-    {{true, false, false}, nullptr, &SensorCalibration::gyroGetCalibration},
-    {{false, false, true}, nullptr, &SensorCalibration::magGetCalibration},
-    {{false, true, true}, nullptr, nullptr},
-    {{false, true, true}, nullptr, nullptr},
+
+// Entries 6..8 report a physical sample plus the bias in force.
+using BiasGetter = int (*)(SensorCalibration*, sensorData*);
+constexpr int kFirstUncalibrated = 6;
+const BiasGetter kBiasGetters[3] = {
+    [](SensorCalibration* c, sensorData* out) { return c->accGetCalibration(out); },
+    [](SensorCalibration* c, sensorData* out) { return c->gyroGetCalibration(out); },
+    [](SensorCalibration* c, sensorData* out) { return c->magGetCalibration(out); },
 };
-constexpr int kFusionEntries = 6;  // entries 0..5 report after each accelerometer sample
 
 // The entry an uncalibrated report of a physical sensor id belongs to.
 int uncalibratedIndexOf(int sensorId) {
@@ -134,7 +147,7 @@ int ApFusionSensor::enable(int32_t sensorId, int enabled) {
   if (index < 0) return -1;
   ALOGI("enable, handle:%d, en:%d\n", sensorId, enabled);
   Entry& e = mEntries[index];
-  const bool* needs = kSources[index].needs;
+  const bool* needs = kNeeds[index];
   // The use counts follow the entries' transitions only: a second enable or a
   // disable of an entry that is off must not take a physical sensor from the
   // entries that still use it.
@@ -173,7 +186,7 @@ int ApFusionSensor::batch(int sensorId, int, int64_t samplingPeriodNs,
   e.latency = maxBatchReportLatencyNs;
   selectBestSampleLatency();
   for (int s = 0; s < kPhysicalCount; ++s)
-    if (kSources[index].needs[s] && mUseCount[s] > 0) rebatch(static_cast<Physical>(s));
+    if (kNeeds[index][s] && mUseCount[s] > 0) rebatch(static_cast<Physical>(s));
   return 0;
 }
 
@@ -194,7 +207,7 @@ void ApFusionSensor::postUncalibrated(int index, const sensors_event_t& sample) 
   if (!mEntries[index].enabled.load()) return;
   sensorData bias;
   memset(&bias, 0, sizeof bias);
-  (mCalibration->*kSources[index].bias)(&bias);
+  kBiasGetters[index - kFirstUncalibrated](mCalibration, &bias);
   const float values[6] = {sample.data[0] + bias.data[0], sample.data[1] + bias.data[1],
                            sample.data[2] + bias.data[2], bias.data[0], bias.data[1], bias.data[2]};
   postValues(sample.timestamp, fusedSensors()[index].id, 0, values, 6);
@@ -205,7 +218,7 @@ void ApFusionSensor::postFused() {
     if (!mEntries[index].enabled.load()) continue;
     sensorData result;
     memset(&result, 0, sizeof result);
-    (mVendor->*kSources[index].fused)(&result);
+    kFusionGetters[index](mVendor, &result);
     postValues(result.timestamp, fusedSensors()[index].id, result.status, result.data, 4);
   }
 }
@@ -240,8 +253,8 @@ SoftwareSensor::Record ApFusionSensor::toEvent(const sensor_event& record, senso
     const int count = --mEntries[f->index].flushCount;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    __android_log_print(ANDROID_LOG_INFO, LOG_TAG, f->flushLog ? f->flushLog : "flush complete, mFlushCnt:%d\n",
-                        count);
+    __android_log_print(ANDROID_LOG_INFO, LOG_TAG,
+                        f->flushLog ? f->flushLog : "flush complete, mFlushCnt:%d\n", count);
 #pragma GCC diagnostic pop
     return Record::Emit;
   }
@@ -250,7 +263,7 @@ SoftwareSensor::Record ApFusionSensor::toEvent(const sensor_event& record, senso
     return Record::Skip;
   }
   const int n = fusedValueCount(f->values);
-  if (f->index >= 9 || n == 0) return Record::Skip;  // ids 57 and 70 have no events here
+  if (n == 0) return Record::Skip;  // ids 57 and 70 have no events here
   memset(out, 0, sizeof *out);
   out->version = sizeof(sensors_event_t);
   out->sensor = f->id;

@@ -10,7 +10,6 @@
 #include "BiometricSensor.h"
 #include "HumiditySensor.h"
 #include "HwGyroscopeSensor.h"
-#include "InertSensor.h"
 #include "MagneticSensor.h"
 #include "PedometerSensor.h"
 #include "PressureSensor.h"
@@ -34,13 +33,6 @@ namespace {
 enum DriverIndex {
   accel = 0, magnetic, gyro, light, proximity, pressure, humidity, stepcounter, pedometer,
   activity, situation, scpfusion, apfusion, biometric, wakeupset,
-};
-
-// Log tags of the slots, for a slot left without a driver.
-const char* const kSlotTag[kDriverCount] = {
-    "Accelerometer", "Magnetic", "Gyroscope", "Light", "Proximity", "Pressure", "HUMIDITY",
-    "StepRecognize", "Pedometer", "Activity", "Situation", "ScpFusion", "ApFusion", "BIOMETRIC",
-    "WakeUpSet",
 };
 
 }  // namespace
@@ -89,7 +81,7 @@ SensorBase* sensors_poll_context_t::createDefaultDriver(int index, bool hwGyroSu
     case apfusion: return new ApFusionSensor();
     case biometric: return new BiometricSensor();
     case wakeupset: return new WakeUpSetSensor();
-    default: return new InertSensor(kSlotTag[index]);
+    default: return nullptr;  // no such slot
   }
 }
 
