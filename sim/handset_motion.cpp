@@ -129,7 +129,9 @@ bool HandsetMotion::holding(double t, double* headingDeg) const {
   const double turn = fmax(params_.turnSeconds, 0.0);
   if (headings.empty() || fmax(t, 0.0) < turn) return false;
   // Each hold lasts holdSeconds; the last one goes on after duration().
-  const double index = params_.holdSeconds > 0 ? floor((t - turn) / params_.holdSeconds) : INFINITY;
+  // Before 0 (a motion without a turn holds from the start) counts as 0.
+  const double index =
+      params_.holdSeconds > 0 ? floor((fmax(t, 0.0) - turn) / params_.holdSeconds) : INFINITY;
   const size_t last = headings.size() - 1;
   const size_t hold = index >= static_cast<double>(last) ? last : static_cast<size_t>(index);
   if (headingDeg) *headingDeg = wrap360(headings[hold]);
