@@ -17,7 +17,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "PhysicalSensor.h"
 #include "SensorContext.h"
 #include "SensorManager.h"
+#include "sensor_bench_common.h"
 #include "sim/handset.h"
 #include "sim/sensor_record.h"
 #include "sim/sensor_simulator.h"
@@ -38,9 +38,9 @@
 #define KV_BENCH_HAS_SCENES 1
 #endif
 
-extern "C" struct sensors_module_t HMI;
-
 namespace {
+
+using sensorbench::OpenModule;
 
 // Allocations are counted on the measuring thread only: the simulator thread
 // allocates as it emits.
@@ -64,43 +64,10 @@ class Fd {
   int fd_;
 };
 
-// The module opened through its record; closed when this goes.
-class OpenModule {
- public:
-  OpenModule() {
-    hw_device_t* device = nullptr;
-    HMI.common.methods->open(&HMI.common, SENSORS_HARDWARE_POLL, &device);
-    device_ = device;
-    listCount_ = HMI.get_sensors_list(&HMI, &list_);
-  }
-  ~OpenModule() {
-    if (device_) device_->close(device_);
-  }
-  OpenModule(const OpenModule&) = delete;
-  OpenModule& operator=(const OpenModule&) = delete;
-  sensors_poll_device_1* poll() const { return reinterpret_cast<sensors_poll_device_1*>(device_); }
-  bool listed(int handle) const {
-    for (int i = 0; i < listCount_; ++i)
-      if (list_[i].handle == handle) return true;
-    return false;
-  }
-
- private:
-  hw_device_t* device_ = nullptr;
-  const sensor_t* list_ = nullptr;
-  int listCount_ = 0;
-};
-
 int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-int64_t threadCpuNs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // --- throughput: queued records through pattern drivers ----------------------
@@ -290,10 +257,7 @@ bool continuousId(int sensorId) {
 
 // What one loop did over its slices.
 struct LoopStats {
-  int64_t wallNs = 0;
-  int64_t cpuNs = 0;
-  long calls = 0;
-  long events = 0;
+  sensorbench::SliceTotals totals;
   long onChange = 0;  // events of the on-change sensors (no latency taken)
   long allocations = 0;
   std::vector<int64_t> latencies;  // ns, continuous sensors; reserved up front
@@ -321,24 +285,16 @@ struct LoopStats {
 // counted but not timed.
 template <typename Pass>
 void runSlice(int64_t sliceNs, LoopStats& stats, Pass pass) {
-  const int64_t start = kv::sim::bootTimeNs();
-  const int64_t cpuStart = threadCpuNs();
   tAllocations = 0;
   tCounting = true;
-  int64_t now = start;
-  while (now - start < sliceNs) {
-    long delivered = pass([&](int sensorId, int64_t timestamp, int64_t returned) {
+  sensorbench::runSlice(sliceNs, stats.totals, [&](int64_t start) {
+    return pass([&](int sensorId, int64_t timestamp, int64_t returned) {
       if (!continuousId(sensorId)) ++stats.onChange;
       else if (timestamp >= start) stats.addLatency(returned - timestamp);
     });
-    now = kv::sim::bootTimeNs();
-    ++stats.calls;
-    stats.events += delivered;
-  }
+  });
   tCounting = false;
   stats.allocations += tAllocations;
-  stats.cpuNs += threadCpuNs() - cpuStart;
-  stats.wallNs += kv::sim::bootTimeNs() - start;
 }
 
 // The floor: one poll() over the FIFOs, then a read() of every ready one into
@@ -365,30 +321,20 @@ int floorWake(pollfd* fds, size_t n, kv::sim::SensorRecord* records) {
 // native client receives their events.
 std::vector<sensor_t> unlistedEntries(const OpenModule& module) {
   std::vector<sensor_t> entries;
-  for (const MixStream& s : kMix) {
-    if (module.listed(s.sensorId + 1)) continue;
-    sensor_t e;
-    memset(&e, 0, sizeof e);
-    e.name = "bench";
-    e.vendor = "bench";
-    e.version = 1;
-    e.handle = s.sensorId + 1;
-    e.type = s.type;
-    e.maxRange = 1;
-    e.resolution = 1;
-    entries.push_back(e);
-  }
+  for (const MixStream& s : kMix)
+    if (!module.listed(s.sensorId + 1)) entries.push_back(sensorbench::listEntry(s.sensorId, s.type));
   return entries;
 }
 
 void printRow(const char* name, LoopStats& s) {
-  const double seconds = static_cast<double>(s.wallNs) / 1e9;
+  const sensorbench::SliceTotals& t = s.totals;
+  const double seconds = t.seconds();
   printf("%-22s %8.0f %9.0f %11.0f %8.2f %9.1f %9.1f %9.1f %8.3f\n", name,
-         static_cast<double>(s.events) / seconds, static_cast<double>(s.calls) / seconds,
-         static_cast<double>(s.cpuNs) / 1e3 / seconds,
-         static_cast<double>(s.cpuNs) / 1e3 / static_cast<double>(std::max(1L, s.events)),
+         static_cast<double>(t.events) / seconds, static_cast<double>(t.calls) / seconds,
+         static_cast<double>(t.cpuNs) / 1e3 / seconds,
+         static_cast<double>(t.cpuNs) / 1e3 / static_cast<double>(std::max(1L, t.events)),
          s.percentileUs(0.50), s.percentileUs(0.99), s.maxUs(),
-         static_cast<double>(s.allocations) / static_cast<double>(std::max(1L, s.calls)));
+         static_cast<double>(s.allocations) / static_cast<double>(std::max(1L, t.calls)));
 }
 
 int runMix(double seconds) {
@@ -411,8 +357,7 @@ int runMix(double seconds) {
 
   OpenModule module;
   sensors_poll_device_1* poll = module.poll();
-  std::vector<sensor_t> extra = unlistedEntries(module);
-  SensorManager::getInstance()->addSensorsList(extra.data(), extra.size());
+  sensorbench::addToManager(unlistedEntries(module));
   // The simulated kernel may merge two writes to one attribute that come
   // closer together than it reacts (the step detector's and counter's share
   // their files): each switch waits until its write was seen.
@@ -469,11 +414,9 @@ int runMix(double seconds) {
   floorStats.latencies.reserve(room);
   // Alternating slices of up to a second, so that both loops see the same
   // load of the machine.
-  for (double left = seconds; left > 1e-9; left -= 1.0) {
-    const int64_t sliceNs = static_cast<int64_t>(std::min(1.0, left) * 1e9);
-    runSlice(sliceNs, moduleStats, modulePass);
-    runSlice(sliceNs, floorStats, floorPass);
-  }
+  sensorbench::alternateSlices(
+      seconds, [&](int64_t sliceNs) { runSlice(sliceNs, moduleStats, modulePass); },
+      [&](int64_t sliceNs) { runSlice(sliceNs, floorStats, floorPass); });
   for (const MixStream& s : kMix) poll->activate(&poll->v0, s.sensorId + 1, 0);
 
   printf("\nMix: acc + gyro 200 Hz / 100 ms batch, mag 50 Hz, light + proximity on change,\n"
