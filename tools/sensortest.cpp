@@ -3,6 +3,7 @@
 //
 //   sensortest [--root DIR] list
 //   sensortest [--root DIR] stream [-s HANDLE[@HZ[/LATENCY_MS]]]... [-d SECONDS] [-f] [-q]
+//   sensortest [--root DIR] direct [-s HANDLE] [-r LEVEL] [-d SECONDS] [-m EVENTS]
 //
 // Without --root a simulated handset is started from the staged image, its
 // sensor devices served in this process (a device lying still on a table).
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "sensortest_direct.h"
 #include "sim/handset.h"
 #include "sim/sensor_simulator.h"
 
@@ -45,10 +47,16 @@ int usage() {
   fprintf(stderr,
           "usage: sensortest [--root DIR] list\n"
           "       sensortest [--root DIR] stream [-s HANDLE[@HZ[/LATENCY_MS]]]... [-d SECONDS] [-f] [-q]\n"
+          "       sensortest [--root DIR] direct [-s HANDLE] [-r LEVEL] [-d SECONDS] [-m EVENTS]\n"
           "  -s  sensor to activate (default: 1@50, the accelerometer at 50 Hz)\n"
           "  -d  how long to stream (default 3 s)\n"
           "  -f  flush every sensor at the end and wait for the answers\n"
-          "  -q  print the summary only\n");
+          "  -q  print the summary only\n"
+          "direct: the sensor's events written into an ashmem direct channel, followed by a\n"
+          "reader in another process, as an Android client follows one\n"
+          "  -s  sensor handle (default 1)\n"
+          "  -r  rate level: 1 normal, 2 fast, 3 very fast (default 1)\n"
+          "  -m  events the region holds (default 256)\n");
   return 2;
 }
 
@@ -117,13 +125,26 @@ int main(int argc, char** argv) {
   }
   if (arg >= argc) return usage();
   std::string command = argv[arg++];
-  if (command != "list" && command != "stream") return usage();
+  if (command != "list" && command != "stream" && command != "direct") return usage();
 
   std::vector<Request> requests;
   double seconds = 3;
   bool flushAtEnd = false, quiet = false;
+  DirectOptions direct;
   for (; arg < argc; ++arg) {
-    if (!strcmp(argv[arg], "-s") && arg + 1 < argc) {
+    if (command == "direct" && arg + 1 < argc &&
+        (!strcmp(argv[arg], "-s") || !strcmp(argv[arg], "-r") || !strcmp(argv[arg], "-m"))) {
+      char* end = nullptr;
+      const long value = strtol(argv[arg + 1], &end, 10);
+      if (end == argv[arg + 1] || *end != '\0' || value < 0 || value > 1000000) {
+        fprintf(stderr, "sensortest: bad value '%s' for %s\n", argv[arg + 1], argv[arg]);
+        return 2;
+      }
+      if (!strcmp(argv[arg], "-s")) direct.handle = static_cast<int>(value);
+      else if (!strcmp(argv[arg], "-r")) direct.rateLevel = static_cast<int>(value);
+      else direct.slots = static_cast<size_t>(value);
+      ++arg;
+    } else if (!strcmp(argv[arg], "-s") && arg + 1 < argc) {
       Request r;
       if (!parseRequest(argv[++arg], &r)) {
         fprintf(stderr, "sensortest: bad sensor request '%s' (HANDLE[@HZ[/LATENCY_MS]])\n", argv[arg]);
@@ -182,6 +203,12 @@ int main(int argc, char** argv) {
     printList(list, count);
     dev->common.close(&dev->common);
     return 0;
+  }
+  if (command == "direct") {
+    direct.seconds = seconds;
+    const int status = runDirect(dev, direct);
+    dev->common.close(&dev->common);
+    return status;
   }
 
   std::map<int, Summary> summary;

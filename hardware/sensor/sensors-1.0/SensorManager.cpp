@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "DirectChannelManager.h"
 #include "SensorContext.h"
 
 #define LOG_TAG "SensorManager"
@@ -68,6 +69,16 @@ int SensorManager::Info::numActiveClients(const SensorManager& manager) const {
 
 // --- connections -------------------------------------------------------------
 
+void SensorManager::setNativeConnection(SensorConnection* connection) {
+  std::lock_guard<std::mutex> lock(mLock);
+  mNativeConnection = connection;
+}
+
+void SensorManager::setDirectConnection(SensorConnection* connection) {
+  std::lock_guard<std::mutex> lock(mLock);
+  mDirectConnection = connection;
+}
+
 SensorConnection* SensorManager::createSensorConnection(int module) {
   auto* connection = new SensorConnection(module);
   std::lock_guard<std::mutex> lock(mLock);
@@ -81,6 +92,8 @@ void SensorManager::removeSensorConnection(SensorConnection* connection) {
     std::lock_guard<std::mutex> lock(mLock);
     mConnections.erase(connection);
     mDisabledClients.erase(connection);
+    if (mNativeConnection == connection) mNativeConnection = nullptr;
+    if (mDirectConnection == connection) mDirectConnection = nullptr;
   }
   // Its requests go with it: a later connection at the same address must not
   // inherit them. The hardware is not reprogrammed here.
@@ -289,7 +302,18 @@ int SensorManager::parsePollData(sensors_event_t* out, const sensors_event_t* ev
     // the framework's events overwrites the others. Their events are copied
     // out and handed over once the connections are no longer locked.
     for (SensorConnection* connection : mConnections) {
-      if (connection == mNativeConnection || connection == mDirectConnection) continue;
+      if (connection == mNativeConnection) continue;
+      if (connection == mDirectConnection) {
+        // The direct channels take their events here, one at a time; their
+        // manager only tries its lock, so this never waits for a request.
+        DirectChannelManager* direct = DirectChannelManager::peekInstance();
+        if (direct == nullptr) continue;
+        ActiveLookup active(connection);
+        for (int i = 0; i < n; ++i)
+          if (events[i].type != SENSOR_TYPE_META_DATA && active(events[i].sensor - 1))
+            direct->sendDirectReportEvent(&events[i], 1);
+        continue;
+      }
       ActiveLookup active(connection);
       for (int i = 0; i < n; ++i) {
         const sensors_event_t& e = events[i];
@@ -299,7 +323,6 @@ int SensorManager::parsePollData(sensors_event_t* out, const sensors_event_t* ev
         mInternalEvents.push_back(internal);
       }
     }
-    // Direct report channels receive their events through their own manager.
     if (mNativeConnection && mConnections.count(mNativeConnection)) {
       ActiveLookup active(mNativeConnection);
       for (int i = 0; i < n; ++i) {

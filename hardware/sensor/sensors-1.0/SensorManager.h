@@ -45,8 +45,8 @@ class SensorManager {
   SensorConnection* createSensorConnection(int module);
   void removeSensorConnection(SensorConnection* connection);
   void cleanupConnection(SensorConnection* connection);
-  void setNativeConnection(SensorConnection* connection) { mNativeConnection = connection; }
-  void setDirectConnection(SensorConnection* connection) { mDirectConnection = connection; }
+  void setNativeConnection(SensorConnection* connection);
+  void setDirectConnection(SensorConnection* connection);
   void setSensorContext(sensors_poll_context_t* context) { mContext = context; }
 
   void addSensorsList(const sensor_t* list, size_t count);

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <hardware/sensors.h>
 
+#include "DirectChannelManager.h"
 #include "SensorCalibration.h"
 #include "SensorContext.h"
 #include "SensorList.h"
@@ -19,11 +20,17 @@ SensorConnection* gNativeConnection = nullptr;
 VendorInterface* gVendorInterface = nullptr;
 ZyrInterface* gZyrInterface = nullptr;
 SensorCalibration* gSensorCalibration = nullptr;
+DirectChannelManager* gDirectChannelManager = nullptr;
 
 // The native client is the framework; module number 15 names no driver.
 constexpr int kNativeModule = 15;
 
 int poll__close(struct hw_device_t*) {
+  // The direct channels go first: their manager switches off what they still
+  // ask for, through the sensor manager and the drivers, which must still be
+  // there.
+  DirectChannelManager::destroyInstance();
+  gDirectChannelManager = nullptr;
   delete sensors_poll_context_t::contextInstance;  // clears contextInstance
   if (gSensorManager) {
     gSensorManager->removeSensorConnection(gNativeConnection);
@@ -65,15 +72,20 @@ int poll__flush(struct sensors_poll_device_1*, int handle) {
 
 int poll__injectSensorData(struct sensors_poll_device_1*, const sensors_event_t*) { return 0; }
 
-// Direct report channels are not offered by this build: registering fails,
-// removing has nothing to do.
+// mem: a new channel over that memory (its handle, or a negative error); no
+// mem: the channel of that handle goes.
 int poll__registerDirectChannel(struct sensors_poll_device_1*, const struct sensors_direct_mem_t* mem,
-                                int) {
-  return mem ? -22 : 0;
+                                int channelHandle) {
+  if (mem) return gDirectChannelManager->addDirectChannel(mem);
+  return gDirectChannelManager->removeDirectChannel(channelHandle);
 }
 
-int poll__configDirectReport(struct sensors_poll_device_1*, int, int, const sensors_direct_cfg_t*) {
-  return -22;
+// Handle -1 (every sensor of the channel) is passed on as -1.
+int poll__configDirectReport(struct sensors_poll_device_1*, int handle, int channelHandle,
+                             const sensors_direct_cfg_t* config) {
+  if (config == nullptr) return -22;
+  const int sensorId = handle == -1 ? -1 : handle - 1;
+  return gDirectChannelManager->configDirectReport(sensorId, channelHandle, config->rate_level);
 }
 
 int open_sensors(const struct hw_module_t* module, const char* name, struct hw_device_t** device) {
@@ -106,6 +118,7 @@ int open_sensors(const struct hw_module_t* module, const char* name, struct hw_d
   gVendorInterface = VendorInterface::getInstance();
   gZyrInterface = ZyrInterface::getInstance();
   gSensorCalibration = SensorCalibration::getInstance();
+  gDirectChannelManager = DirectChannelManager::getInstance();
   return 0;
 }
 

@@ -111,11 +111,17 @@ class FakeDriver : public SensorBase {
   // Called from setEvent without the driver's lock held, as an internal
   // driver reacting to another sensor's sample would.
   std::function<void(const sensors_event_t&)> onSetEvent;
+  // Called after each enable, batch or flush is recorded, without the
+  // driver's lock held (a test may block a request there).
+  std::function<void(const std::string&)> onCall;
 
  private:
   int record(const std::string& call, int result) {
-    std::lock_guard<std::mutex> lock(mLock);
-    calls.push_back(call);
+    {
+      std::lock_guard<std::mutex> lock(mLock);
+      calls.push_back(call);
+    }
+    if (onCall) onCall(call);
     return result;
   }
   int mIndex;

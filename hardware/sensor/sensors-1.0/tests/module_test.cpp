@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "custom_library.h"
+#include "direct_support.h"
 #include "kv/logcapture.h"
 #include "sim/handset.h"
 #include "sim/sensor_lists.h"
@@ -345,6 +346,58 @@ TEST_F(Module, WithoutTheRecordTheLibraryStaysUnbound) {
   EXPECT_TRUE(capture.contains(ANDROID_LOG_ERROR, "VendorInterface", "open vendor libinfo fail\n"));
   EXPECT_FALSE(loaded("libcalmodule_vxmR410.so"));
   EXPECT_EQ(count_, 5);  // the module opens all the same
+}
+
+// Through the poll device: a channel over ashmem, the accelerometer asked at
+// the normal level, and a reader in another process that gets every event
+// whole while the framework's poll thread runs. Closing the module with the
+// channel still asking switches the accelerometer off.
+TEST_F(Module, DirectChannelFeedsAReaderInAnotherProcess) {
+  open();
+  Region region(104 * 128);
+  const sensors_direct_mem_t mem = region.mem();
+  const int channel = dev_->register_direct_channel(dev_, &mem, -1);
+  ASSERT_EQ(1, channel);
+  const sensors_direct_cfg_t normal{SENSOR_DIRECT_RATE_NORMAL};
+  sim_->clearWrites();
+  ASSERT_EQ(1, dev_->config_direct_report(dev_, 1, channel, &normal)) << "the report token";
+  EXPECT_TRUE(wroteAttribute("accbatch", padded("0,0,20000000,0", 128))) << "50 Hz";
+  const pid_t reader = forkReader(region.fd, region.size, 25, [](const sensors_event_t& e) {
+    return e.sensor == 1 && e.type == SENSOR_TYPE_ACCELEROMETER && e.version == sizeof e &&
+           e.acceleration.z > 9 && e.acceleration.z < 10.5;
+  });
+  ASSERT_GT(reader, 0);
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    sensors_event_t buf[128];
+    while (!stop) dev_->poll(&dev_->v0, buf, 128);
+  });
+  EXPECT_EQ(kReaderOk, readerExit(reader)) << "10 map, 11 timeout, 12 torn event, 13 events lost";
+  stop = true;
+  dev_->flush(dev_, 1);  // wakes the poll thread
+  poller.join();
+  // A second channel, its removal, and the stop of every sensor of the first.
+  Region other(1024);
+  const sensors_direct_mem_t otherMem = other.mem();
+  EXPECT_EQ(2, dev_->register_direct_channel(dev_, &otherMem, -1));
+  EXPECT_EQ(0, dev_->register_direct_channel(dev_, nullptr, 2));
+  const sensors_direct_cfg_t stopAll{SENSOR_DIRECT_RATE_STOP};
+  EXPECT_EQ(-22, dev_->config_direct_report(dev_, 1, 2, &normal)) << "removed";
+  EXPECT_EQ(-22, dev_->config_direct_report(dev_, 1, channel, nullptr));
+  ASSERT_EQ(1, dev_->config_direct_report(dev_, 1, channel, &normal));
+  sim_->clearWrites();
+  EXPECT_EQ(0, dev_->config_direct_report(dev_, -1, channel, &stopAll));
+  EXPECT_TRUE(wroteAttribute("accactive", std::string("0\0", 2)));
+  // Asked again and left asking: the close switches it off.
+  ASSERT_EQ(1, dev_->config_direct_report(dev_, 1, channel, &normal));
+  sim_->clearWrites();
+  dev_->common.close(&dev_->common);
+  dev_ = nullptr;
+  EXPECT_TRUE(wroteAttribute("accactive", std::string("0\0", 2)));
+  open();  // and it opens afresh
+  Region third(1024);
+  const sensors_direct_mem_t thirdMem = third.mem();
+  EXPECT_EQ(1, dev_->register_direct_channel(dev_, &thirdMem, -1));
 }
 
 // The fused sensors and the virtual gyroscope are not in the announced list:

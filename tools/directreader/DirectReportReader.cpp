@@ -1,0 +1,47 @@
+#include "DirectReportReader.h"
+
+#include <string.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr size_t kSlotSize = sizeof(sensors_event_t);
+constexpr size_t kCounterOffset = offsetof(sensors_event_t, reserved0);
+
+}  // namespace
+
+DirectReportReader::DirectReportReader(const void* memory, size_t size)
+    : mSlots(static_cast<const unsigned char*>(memory)), mCapacity(size / kSlotSize) {}
+
+int32_t DirectReportReader::counterAt(size_t slot) const {
+  return __atomic_load_n(reinterpret_cast<const int32_t*>(mSlots + slot * kSlotSize + kCounterOffset),
+                         __ATOMIC_ACQUIRE);
+}
+
+bool DirectReportReader::next(sensors_event_t* out) {
+  if (mCapacity == 0) return false;
+  for (;;) {
+    const uint32_t seen = static_cast<uint32_t>(counterAt(mSlot));
+    if (seen != mExpected) {
+      // Not written yet (an older counter), or overwritten already: the
+      // writer went a whole ring further. The slot then holds a counter
+      // ahead of ours by a multiple of the ring; resume there.
+      const int32_t ahead = static_cast<int32_t>(seen - mExpected);
+      if (ahead <= 0) return false;
+      mLost += static_cast<uint32_t>(ahead);
+      mExpected = seen;
+      continue;
+    }
+    memcpy(out, mSlots + mSlot * kSlotSize, kSlotSize);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (static_cast<uint32_t>(counterAt(mSlot)) != mExpected) {
+      ++mRetried;  // the writer came round while we copied
+      continue;
+    }
+    ++mExpected;
+    ++mReceived;
+    if (++mSlot == mCapacity) mSlot = 0;
+    return true;
+  }
+}
