@@ -39,6 +39,17 @@ bool DirectReportReader::next(sensors_event_t* out) {
       ++mRetried;  // the writer came round while we copied
       continue;
     }
+    // The writer stores a slot's counter after its bytes, so a reader a whole
+    // ring behind can find the old counter around a half-written event. The
+    // slot before this one tells: once it holds the next lap's event, the
+    // writer is in this slot or about to be, and the copy cannot be trusted.
+    // The reader waits for the slot's new counter, then counts the lap lost.
+    if (mCapacity > 1) {
+      const size_t previous = mSlot == 0 ? mCapacity - 1 : mSlot - 1;
+      const int32_t lap = static_cast<int32_t>(static_cast<uint32_t>(counterAt(previous)) -
+                                               (mExpected - 1));
+      if (lap >= static_cast<int32_t>(mCapacity)) return false;
+    }
     ++mExpected;
     ++mReceived;
     if (++mSlot == mCapacity) mSlot = 0;

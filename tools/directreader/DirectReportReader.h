@@ -2,7 +2,9 @@
 // it: a ring of 104-byte sensors_event_t slots whose reserved0 word carries
 // a sequence counter that grows by one per event written. The reader waits
 // for the next counter in the next slot, copies the event, and checks the
-// counter again: an unchanged counter means the copy is whole.
+// counter again; a copy is taken as whole when the counter is unchanged and
+// the writer has not come round to this slot meanwhile (the slot before it
+// still holds this lap's event).
 #pragma once
 
 #include <hardware/sensors.h>

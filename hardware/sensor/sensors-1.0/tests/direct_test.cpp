@@ -405,6 +405,36 @@ TEST(LockfreeBuffer, SlotsCountersAndTheTailLeftZero) {
   }
 }
 
+// The reader's rules on a ring of four: events in order while it keeps up;
+// a whole ring behind, the oldest slot may be half rewritten, so it waits for
+// the writer and counts the lap lost instead of trusting it.
+TEST(DirectReportReader, FollowsTheRingAndNeverTrustsALappedSlot) {
+  std::vector<unsigned char> memory(4 * 104);
+  LockfreeBuffer ring(memory.data(), memory.size());
+  DirectReportReader reader(memory.data(), memory.size());
+  auto write = [&](int from, int to) {
+    for (int k = from; k <= to; ++k) {
+      const sensors_event_t e = accelerometerEvent(k);
+      ring.write(&e, 1);
+    }
+  };
+  sensors_event_t e;
+  EXPECT_FALSE(reader.next(&e)) << "nothing written yet";
+  write(1, 3);
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_TRUE(reader.next(&e));
+    EXPECT_EQ(k, e.timestamp);
+  }
+  EXPECT_FALSE(reader.next(&e));
+  write(4, 7);  // the reader is a whole ring behind: slot 3 then 0 hold 4..7
+  EXPECT_FALSE(reader.next(&e)) << "event 4's slot may be being rewritten";
+  write(8, 8);
+  ASSERT_TRUE(reader.next(&e));
+  EXPECT_EQ(8, e.timestamp) << "it resumes at the writer's newest lap";
+  EXPECT_EQ(4u, reader.lost());
+  EXPECT_EQ(4u, reader.received());
+}
+
 // While a request holds the channels' lock, the polling thread does not wait:
 // the events it hands over then are missing from every channel.
 TEST_F(Direct, EventsArriveWhileARequestIsConfiguredAreDropped) {
