@@ -31,13 +31,12 @@
 #include "SensorContext.h"
 #include "SensorList.h"
 #include "SensorManager.h"
+#include "allocation_counter.h"
 #include "fake_driver.h"
+#include "sensor_bench_common.h"
 #include "sim/handset.h"
 
 namespace {
-
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
 
 constexpr size_t kSlots = 256;
 constexpr size_t kRegionBytes = kSlots * sizeof(sensors_event_t);
@@ -237,14 +236,7 @@ class Module {
     native_ = manager_->createSensorConnection(15);
     manager_->setNativeConnection(native_);
     manager_->setSensorContext(context_);
-    sensor_t acc;
-    memset(&acc, 0, sizeof acc);
-    acc.name = "bench";
-    acc.vendor = "bench";
-    acc.version = 1;
-    acc.handle = kAcc + 1;
-    acc.type = SENSOR_TYPE_ACCELEROMETER;
-    acc.flags = SENSOR_FLAG_CONTINUOUS_MODE;
+    const sensor_t acc = sensorbench::listEntry(kAcc, SENSOR_TYPE_ACCELEROMETER);
     manager_->addSensorsList(&acc, 1);
     direct_ = DirectChannelManager::getInstance();
     return true;
@@ -369,14 +361,6 @@ int runDelivery(int rounds) {
 
 }  // namespace
 
-void* operator new(size_t size) {
-  if (tCounting) ++tAllocations;
-  void* p = malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? atoi(argv[1]) : 20;

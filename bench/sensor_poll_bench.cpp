@@ -29,6 +29,7 @@
 #include "PhysicalSensor.h"
 #include "SensorContext.h"
 #include "SensorManager.h"
+#include "allocation_counter.h"  // the measuring thread's only: the simulator thread allocates as it emits
 #include "sensor_bench_common.h"
 #include "sim/handset.h"
 #include "sim/sensor_record.h"
@@ -41,11 +42,6 @@
 namespace {
 
 using sensorbench::OpenModule;
-
-// Allocations are counted on the measuring thread only: the simulator thread
-// allocates as it emits.
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
 
 // A descriptor owned by the bench.
 class Fd {
@@ -435,14 +431,6 @@ int runMix(double seconds) {
 
 }  // namespace
 
-void* operator new(size_t size) {
-  if (tCounting) ++tAllocations;
-  void* p = malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? atoi(argv[1]) : 20;

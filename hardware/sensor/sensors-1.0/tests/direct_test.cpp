@@ -24,23 +24,13 @@
 #include "direct_support.h"
 #include "LockfreeBuffer.h"
 #include "kv/logcapture.h"
+#include "listed_sensor.h"
 #include "sim_fixture.h"
 
 namespace {
 
 constexpr int kNativeModule = 15;
 constexpr int kAcc = 0, kMag = 1, kGyro = 3, kUncalMag = 13;
-
-sensor_t listEntry(int id, int type) {
-  sensor_t s{};
-  s.name = "test";
-  s.vendor = "test";
-  s.version = 1;
-  s.handle = id + 1;
-  s.type = type;
-  s.flags = SENSOR_FLAG_CONTINUOUS_MODE;
-  return s;
-}
 
 sensors_event_t accelerometerEvent(int k) {
   sensors_event_t e{};
@@ -54,31 +44,30 @@ sensors_event_t accelerometerEvent(int k) {
   return e;
 }
 
-class Direct : public ::testing::Test {
+// Fakes in every driver slot, a manager with the accelerometer, magnetometer
+// and gyroscope listed, and the channels' manager.
+class Direct : public FakeContextTest {
  protected:
   void SetUp() override {
-    std::string error;
-    handset_ = kv::sim::Handset::createBare(&error);
-    ASSERT_TRUE(handset_) << error;
-    context_ = sensors_poll_context_t::getInstance();
+    FakeContextTest::SetUp();
     manager_ = SensorManager::getInstance();
     native_ = manager_->createSensorConnection(kNativeModule);
     manager_->setNativeConnection(native_);
     manager_->setSensorContext(context_);
     // The uncalibrated magnetometer stays unlisted: the manager refuses it.
-    const sensor_t list[] = {listEntry(kAcc, SENSOR_TYPE_ACCELEROMETER),
-                             listEntry(kMag, SENSOR_TYPE_MAGNETIC_FIELD),
-                             listEntry(kGyro, SENSOR_TYPE_GYROSCOPE)};
+    const sensor_t list[] = {listedSensor(kAcc, SENSOR_TYPE_ACCELEROMETER),
+                             listedSensor(kMag, SENSOR_TYPE_MAGNETIC_FIELD),
+                             listedSensor(kGyro, SENSOR_TYPE_GYROSCOPE)};
     manager_->addSensorsList(list, 3);
     direct_ = DirectChannelManager::getInstance();
     takeCalls();
   }
   void TearDown() override {
+    // The module's close order: the channels' manager first.
     DirectChannelManager::destroyInstance();
-    delete sensors_poll_context_t::contextInstance;
     manager_->removeSensorConnection(native_);
+    FakeContextTest::TearDown();
     destroyDriverSingletons();
-    SensorList::destroyInstance();
   }
 
   // What the manager asked of the physical drivers since the last call.
@@ -95,9 +84,6 @@ class Direct : public ::testing::Test {
     return direct_->addDirectChannel(&mem);
   }
 
-  std::unique_ptr<kv::sim::Handset> handset_;
-  FakeDrivers fakes_;
-  sensors_poll_context_t* context_ = nullptr;
   SensorManager* manager_ = nullptr;
   SensorConnection* native_ = nullptr;
   DirectChannelManager* direct_ = nullptr;

@@ -26,6 +26,7 @@
 #include "custom_library.h"
 #include "fake_fusionfake.h"
 #include "kv/logcapture.h"
+#include "listed_sensor.h"
 #include "sim/handset_motion.h"
 #include "sim/sensor_lists.h"
 #include "sim/sensor_record.h"
@@ -37,27 +38,14 @@ constexpr int kNativeModule = 15;
 constexpr int64_t kMs = 1000000;
 constexpr int kAcc = 0, kMag = 1, kGyro = 3;
 
-sensor_t listEntry(int id, int type, int32_t minDelayUs, int32_t maxDelayUs) {
-  sensor_t s{};
-  s.name = "test";
-  s.vendor = "test";
-  s.version = 1;
-  s.handle = id + 1;
-  s.type = type;
-  s.minDelay = minDelayUs;
-  s.maxDelay = maxDelayUs;
-  s.flags = SENSOR_FLAG_CONTINUOUS_MODE;
-  return s;
-}
-
 // The physical inputs with their rate limits, and every fused sensor without
 // limits.
 std::vector<sensor_t> suppliedList() {
-  std::vector<sensor_t> list = {listEntry(kAcc, SENSOR_TYPE_ACCELEROMETER, 5000, 200000),
-                                listEntry(kMag, SENSOR_TYPE_MAGNETIC_FIELD, 20000, 200000),
-                                listEntry(kGyro, SENSOR_TYPE_GYROSCOPE, 5000, 200000)};
+  std::vector<sensor_t> list = {listedSensor(kAcc, SENSOR_TYPE_ACCELEROMETER, 5000, 200000),
+                                listedSensor(kMag, SENSOR_TYPE_MAGNETIC_FIELD, 20000, 200000),
+                                listedSensor(kGyro, SENSOR_TYPE_GYROSCOPE, 5000, 200000)};
   for (int i = 0; i < kFusedSensorCount; ++i)
-    list.push_back(listEntry(fusedSensors()[i].id, fusedSensors()[i].type, 0, 0));
+    list.push_back(listedSensor(fusedSensors()[i].id, fusedSensors()[i].type, 0, 0));
   return list;
 }
 

@@ -13,6 +13,7 @@
 #include "direct_support.h"
 #include "gralloc_standin.h"
 #include "kv/logcapture.h"
+#include "listed_sensor.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -70,10 +71,7 @@ class GrallocChannel : public ::testing::TestWithParam<Generation> {
     context_ = sensors_poll_context_t::getInstance();
     manager_ = SensorManager::getInstance();
     manager_->setSensorContext(context_);
-    sensor_t acc{};
-    acc.name = acc.vendor = "test";
-    acc.handle = kAcc + 1;
-    acc.type = SENSOR_TYPE_ACCELEROMETER;
+    const sensor_t acc = listedSensor(kAcc, SENSOR_TYPE_ACCELEROMETER);
     manager_->addSensorsList(&acc, 1);
     direct_ = DirectChannelManager::getInstance();
   }
