@@ -26,6 +26,12 @@
 #include <string>
 #include <vector>
 
+// TSan does not model fences and GCC says so; the other side of these fences
+// is a reader in another process, which TSan does not see either.
+#if defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+
 #include "DirectChannelManager.h"
 #include "LockfreeBuffer.h"
 #include "SensorContext.h"

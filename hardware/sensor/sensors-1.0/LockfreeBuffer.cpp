@@ -4,6 +4,12 @@
 
 #include <atomic>
 
+// TSan does not model fences and GCC says so; the other side of these fences
+// is a reader in another process, which TSan does not see either.
+#if defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+
 LockfreeBuffer::LockfreeBuffer(void* memory, size_t size)
     : mSlots(static_cast<unsigned char*>(memory)), mCapacity(size / kSlotSize) {
   memset(memory, 0, size);

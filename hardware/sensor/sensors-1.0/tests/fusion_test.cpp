@@ -467,9 +467,10 @@ TEST_F(Fusion, EveryFlushIsAnsweredOnce) {
     for (int id : ids) total += answers(events, id);
     return total >= 2 * std::size(ids);
   }));
-  poll_->stop();  // its own wake-up flush comes after the test's
+  // A second answer to some flush would come with the others: give it time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const Events events = poll_->events();
-  for (int id : ids) EXPECT_EQ(id == 2 ? 3u : 2u, answers(events, id)) << id;
+  for (int id : ids) EXPECT_EQ(2u, answers(events, id)) << id;
   EXPECT_TRUE(log.contains(ANDROID_LOG_INFO, "ApFusion", "orientation flush complete, mFlushCnt:0\n"));
   EXPECT_TRUE(log.contains(ANDROID_LOG_INFO, "ApFusion", "unmag flush complete, mFlushCnt:0\n"));
   EXPECT_TRUE(log.contains(ANDROID_LOG_INFO, "VGyroscope", "flush complete, flushCnt:0\n"));
