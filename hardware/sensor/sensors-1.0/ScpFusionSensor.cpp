@@ -93,9 +93,11 @@ bool ScpFusionSensor::processEvent(const sensor_event& record) {
     return false;
   }
   if (record.flush_action == FLUSH_ACTION) {
-    if (!f->flushLog) return false;
+    // Every flush is answered, that of an id without events too: a flush left
+    // unanswered would keep its requester waiting.
     setFlushAnswer(f->id);
-    logRow(ANDROID_LOG_INFO, f->flushLog, --mIndexFlushCount[f->index]);
+    logRow(ANDROID_LOG_INFO, f->flushLog ? f->flushLog : "flush complete, mFlushCnt:%d\n",
+           --mIndexFlushCount[f->index]);
     return true;
   }
   if (record.flush_action != DATA_ACTION) {

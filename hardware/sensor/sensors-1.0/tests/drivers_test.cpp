@@ -380,6 +380,7 @@ TEST_F(Drivers, FlushAnswersNameTheirSensor) {
       {make<AmbiLightSensor>, "als", 69, "flush complete, flushCnt:-1\n"},
       {make<StepCounterSensor>, "step_c", 17, "step detect flush complete\n"},
       {make<ScpFusionSensor>, "fusion", 70, "ungyro flush complete, mFlushCnt:-1\n"},
+      {make<ScpFusionSensor>, "fusion", 57, "flush complete, mFlushCnt:-1\n"},
       {make<BiometricSensor>, "bio", 68, "ppg2 flush complete, mFlushCnt:-1\n"},
   };
   for (const IdCase& c : cases) {
