@@ -84,10 +84,7 @@ ApFusionSensor::~ApFusionSensor() {
   SensorManager::getInstance()->removeSensorConnection(mConnection);
 }
 
-int ApFusionSensor::HandleToIndex(int sensorId) {
-  const FusedSensor* f = findFusedSensor(sensorId);
-  return f ? f->index : -1;
-}
+int ApFusionSensor::HandleToIndex(int sensorId) { return fusedSensorIndex(sensorId); }
 
 int ApFusionSensor::indexOrLog(int sensorId) {
   int index = HandleToIndex(sensorId);
@@ -224,11 +221,7 @@ void ApFusionSensor::postFused() {
 }
 
 int ApFusionSensor::setEvent(sensors_event_t* event) {
-  sensorData sample;
-  memset(&sample, 0, sizeof sample);
-  sample.timestamp = event->timestamp;
-  memcpy(sample.data, event->data, 3 * sizeof(float));
-  sample.status = event->acceleration.status;
+  sensorData sample = sampleOf(*event);
   switch (event->sensor) {
     case 3: mVendor->setGyroData(&sample); break;
     case 1: mVendor->setMagData(&sample); break;
@@ -253,8 +246,7 @@ SoftwareSensor::Record ApFusionSensor::toEvent(const sensor_event& record, senso
     const int count = --mEntries[f->index].flushCount;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    __android_log_print(ANDROID_LOG_INFO, LOG_TAG,
-                        f->flushLog ? f->flushLog : "flush complete, mFlushCnt:%d\n", count);
+    __android_log_print(ANDROID_LOG_INFO, LOG_TAG, f->flushLog, count);
 #pragma GCC diagnostic pop
     return Record::Emit;
   }

@@ -36,10 +36,7 @@ AshmemDirectChannel::AshmemDirectChannel(const sensors_direct_mem_t* mem) {
     mError = -12;
     return;
   }
-  mBase = base;
-  mSize = mem->size;
-  mBuffer.reset(new LockfreeBuffer(mBase, mSize));
-  mError = 0;
+  layBuffer(base, mem->size);
 }
 
 AshmemDirectChannel::~AshmemDirectChannel() {

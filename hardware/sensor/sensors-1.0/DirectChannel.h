@@ -31,7 +31,17 @@ class DirectChannelBase {
   size_t capacity() const { return mBuffer ? mBuffer->capacity() : 0; }
 
  protected:
+  // Lays the ring over the mapped or locked memory; the channel is valid.
+  void layBuffer(void* base, size_t size) {
+    mBase = base;
+    mSize = size;
+    mBuffer.reset(new LockfreeBuffer(base, size));
+    mError = 0;
+  }
+
   int mError = -19;
+  void* mBase = nullptr;  // the memory, once mapped or locked
+  size_t mSize = 0;
   std::unique_ptr<LockfreeBuffer> mBuffer;
 };
 
@@ -47,8 +57,6 @@ class AshmemDirectChannel : public DirectChannelBase {
 
  private:
   int mFd = -1;
-  size_t mSize = 0;
-  void* mBase = nullptr;
 };
 
 class GrallocDirectChannel : public DirectChannelBase {
@@ -59,8 +67,6 @@ class GrallocDirectChannel : public DirectChannelBase {
   bool memoryMatches(const sensors_direct_mem_t* mem) const override;
 
  private:
-  size_t mSize = 0;
-  void* mBase = nullptr;
   native_handle_t* mNativeHandle = nullptr;  // the clone registered with gralloc
   bool mRegistered = false;
 };

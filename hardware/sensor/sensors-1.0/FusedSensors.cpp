@@ -18,7 +18,7 @@ const FusedSensor kFused[kFusedSensorCount] = {
      "ungyro flush complete, mFlushCnt:%d\n"},
     {13, 8, SENSOR_TYPE_MAGNETIC_FIELD_UNCALIBRATED, FusedValues::Six,
      "unmag flush complete, mFlushCnt:%d\n"},
-    {57, 9, 0, FusedValues::None, nullptr},
+    {57, 9, 0, FusedValues::None, "flush complete, mFlushCnt:%d\n"},
     {70, 10, 65536 + 70 + 1, FusedValues::Vendor70, "ungyro flush complete, mFlushCnt:%d\n"},
 };
 
@@ -30,6 +30,11 @@ const FusedSensor* findFusedSensor(int sensorId) {
   for (const FusedSensor& f : kFused)
     if (f.id == sensorId) return &f;
   return nullptr;
+}
+
+int fusedSensorIndex(int sensorId) {
+  const FusedSensor* f = findFusedSensor(sensorId);
+  return f ? f->index : -1;
 }
 
 int fusedValueCount(FusedValues values) {

@@ -11,7 +11,7 @@ struct FusedSensor {
   int index;  // HandleToIndex of the id
   int type;   // Android type; 0 when the id has no events
   FusedValues values;
-  const char* flushLog;  // one %d, the flush count after the answer; null: none
+  const char* flushLog;  // one %d, the flush count after the answer
 };
 
 constexpr int kFusedSensorCount = 11;
@@ -20,5 +20,7 @@ constexpr int kFusedSensorCount = 11;
 const FusedSensor* fusedSensors();
 // The row of a sensor id; null for an id no fusion driver serves.
 const FusedSensor* findFusedSensor(int sensorId);
+// The index of a sensor id; -1 for an id no fusion driver serves.
+int fusedSensorIndex(int sensorId);
 // 3, 4 or 6 for the kinds that carry plain values, 0 for the others.
 int fusedValueCount(FusedValues values);

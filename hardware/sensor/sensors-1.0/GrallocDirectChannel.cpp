@@ -37,10 +37,7 @@ GrallocDirectChannel::GrallocDirectChannel(const sensors_direct_mem_t* mem) {
     mError = -12;
     return;
   }
-  mBase = base;
-  mSize = mem->size;
-  mBuffer.reset(new LockfreeBuffer(mBase, mSize));
-  mError = 0;
+  layBuffer(base, mem->size);
 }
 
 GrallocDirectChannel::~GrallocDirectChannel() {

@@ -33,8 +33,7 @@ ScpFusionSensor::ScpFusionSensor() : PhysicalSensor(kFusion) {
 }
 
 int ScpFusionSensor::HandleToIndex(int sensorId) {
-  const FusedSensor* f = findFusedSensor(sensorId);
-  return f ? f->index : -1;
+  return fusedSensorIndex(sensorId);
 }
 
 void ScpFusionSensor::readDivisors() {
@@ -96,8 +95,7 @@ bool ScpFusionSensor::processEvent(const sensor_event& record) {
     // Every flush is answered, that of an id without events too: a flush left
     // unanswered would keep its requester waiting.
     setFlushAnswer(f->id);
-    logRow(ANDROID_LOG_INFO, f->flushLog ? f->flushLog : "flush complete, mFlushCnt:%d\n",
-           --mIndexFlushCount[f->index]);
+    logRow(ANDROID_LOG_INFO, f->flushLog, --mIndexFlushCount[f->index]);
     return true;
   }
   if (record.flush_action != DATA_ACTION) {

@@ -28,6 +28,15 @@ void SoftwareSensor::postValues(int64_t timestamp, int sensorId, int8_t status,
   post(record);
 }
 
+sensorData SoftwareSensor::sampleOf(const sensors_event_t& event) {
+  sensorData s;
+  memset(&s, 0, sizeof s);
+  s.timestamp = event.timestamp;
+  memcpy(s.data, event.data, 3 * sizeof(float));
+  s.status = event.acceleration.status;
+  return s;
+}
+
 void SoftwareSensor::postFlush(int sensorId) {
   sensor_event record;
   memset(&record, 0, sizeof record);

@@ -5,6 +5,8 @@
 // pipe in fixed point: word = value x 1000000.
 #pragma once
 
+#include <magcal/mag_lib_api.h>
+
 #include "SensorBase.h"
 #include "SensorEventReader.h"
 
@@ -27,6 +29,9 @@ class SoftwareSensor : public SensorBase {
   // record of an id the driver does not serve).
   virtual Record toEvent(const sensor_event& record, sensors_event_t* out) = 0;
 
+  // An event's sample as the calibration libraries take it: the timestamp,
+  // data[0..2] and the status.
+  static sensorData sampleOf(const sensors_event_t& event);
   // Posts a data record: n values (at most 6) in fixed point.
   void postValues(int64_t timestamp, int sensorId, int8_t status, const float* values, int n);
   // Posts a flush request, answered when it is read back.

@@ -20,15 +20,6 @@ constexpr int64_t kAccFloorNs = 5000000;
 constexpr int64_t kMagFloorNs = 20000000;
 constexpr int64_t kMaxLatencyNs = 200000000;
 
-sensorData sampleOf(const sensors_event_t& e) {
-  sensorData s;
-  memset(&s, 0, sizeof s);
-  s.timestamp = e.timestamp;
-  memcpy(s.data, e.data, 3 * sizeof(float));
-  s.status = e.acceleration.status;
-  return s;
-}
-
 }  // namespace
 
 VirtGyroscopeSensor::VirtGyroscopeSensor()
@@ -71,17 +62,18 @@ int VirtGyroscopeSensor::enable(int32_t sensorId, int enabled) {
     // Without both inputs there is no virtual gyroscope: whatever was
     // switched on for it goes off again, and the caller learns why.
     ALOGE("enable: physical sensors unavailable, err:%d\n", err);
-    mPeriod = INT64_MAX;
-    mLatency = kMaxLatencyNs;
-    release(kAccelerometer, &mAccActive);
-    release(kMagnetometer, &mMagActive);
+    switchOff();
     return err;
   }
+  switchOff();
+  return 0;
+}
+
+void VirtGyroscopeSensor::switchOff() {
   mPeriod = INT64_MAX;
   mLatency = kMaxLatencyNs;
   release(kAccelerometer, &mAccActive);
   release(kMagnetometer, &mMagActive);
-  return 0;
 }
 
 int VirtGyroscopeSensor::batch(int sensorId, int, int64_t samplingPeriodNs,

@@ -40,6 +40,8 @@ class VirtGyroscopeSensor : public SoftwareSensor {
   // driver has not yet; the manager's error when it cannot.
   int request(int sensorId, bool* active);
   void release(int sensorId, bool* active);
+  // Forgets the requested rates and releases both inputs.
+  void switchOff();
   bool checkId(const char* operation, int sensorId);
 
   int64_t mPeriod;
