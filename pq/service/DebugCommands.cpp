@@ -3,7 +3,9 @@
 // by hand from a shell. Each command formats its message into one buffer,
 // which ends in the reply; bad input (a missing, extra, non-numeric or
 // out-of-range argument, an unknown option) is reported in the reply and
-// changes nothing.
+// changes nothing. The whole line is checked before any command runs: a
+// first pass parses every command's arguments without acting, and only a
+// line without bad input is run.
 #define LOG_TAG "PQ"
 #include "DebugCommands.h"
 
@@ -41,6 +43,12 @@ class DebugSession {
   std::string run();
 
  private:
+  // One pass over the options: in the checking pass the commands parse their
+  // arguments and stop before acting. False: the line has bad input.
+  bool pass(bool checking);
+  // Whether a command must stop after parsing its arguments.
+  bool checking() const { return checking_; }
+
   struct Command {
     const char* name;
     void (*run)(DebugSession& s);
@@ -91,6 +99,8 @@ class DebugSession {
   PictureQuality& pq_;
   const std::vector<std::string>& options_;
   size_t next_ = 0;
+  bool checking_ = false;
+  bool bad_ = false;  // bad input met in this pass
   const char* command_ = "";
   char message_[kMessageSize] = {};
   std::string reply_;
@@ -240,6 +250,7 @@ void DebugSession::error(const char* format, ...) {
   vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
   reply_ += text;
+  bad_ = true;
 }
 
 std::string DebugSession::run() {
@@ -249,6 +260,20 @@ std::string DebugSession::run() {
     locked = pthread_mutex_trylock(&pq_.m_lock) == 0;
   }
   if (!locked) return "PQService appears to be unresponsive, dumping anyways (no locks held)\n";
+  if (pass(true)) {
+    pass(false);
+    reply_ += message_;
+  }
+  pthread_mutex_unlock(&pq_.m_lock);
+  return reply_;
+}
+
+bool DebugSession::pass(bool checking) {
+  checking_ = checking;
+  next_ = 0;
+  reply_.clear();
+  message_[0] = '\0';
+  bad_ = false;
   while (next_ < options_.size()) {
     const std::string& option = options_[next_++];
     const Command* command = find(option);
@@ -259,17 +284,17 @@ std::string DebugSession::run() {
     command_ = command->name;
     command->run(*this);
   }
-  reply_ += message_;
-  pthread_mutex_unlock(&pq_.m_lock);
-  return reply_;
+  return !bad_;
 }
 
 void DebugSession::ccorrDebug(DebugSession& s) {
+  if (s.checking()) return;
   s.pq_.m_ccorrDebug = true;
   s.message("CCORR Debug On");
 }
 
 void DebugSession::ccorrNormal(DebugSession& s) {
+  if (s.checking()) return;
   s.pq_.m_ccorrDebug = false;
   s.message("CCORR Debug Off");
 }
@@ -286,6 +311,7 @@ void DebugSession::ccorrCoef(DebugSession& s) {
     }
     coef[i / 3][i % 3] = static_cast<uint32_t>(v);
   }
+  if (s.checking()) return;
   s.pq_.configCCorrCoef(s.pq_.m_drvFd, coef);
   s.message("%5d %5d %5d\n%5d %5d %5d\n%5d %5d %5d\n", coef[0][0], coef[0][1], coef[0][2], coef[1][0], coef[1][1],
             coef[1][2], coef[2][0], coef[2][1], coef[2][2]);
@@ -293,7 +319,7 @@ void DebugSession::ccorrCoef(DebugSession& s) {
 
 void DebugSession::gammaIndex(DebugSession& s) {
   int64_t index;
-  if (!s.takeNumber(&index, kWordMin, INT32_MAX, "format wrong")) return;
+  if (!s.takeNumber(&index, kWordMin, INT32_MAX, "format wrong") || s.checking()) return;
   // An index outside 0..14 programs the default table 7.
   s.pq_._setGammaIndex(static_cast<int>(index));
   s.message("set gamma index(%2d)", static_cast<int>(index));
@@ -301,14 +327,14 @@ void DebugSession::gammaIndex(DebugSession& s) {
 
 void DebugSession::overDrive(DebugSession& s) {
   int64_t value;
-  if (!s.takeNumber(&value, 0, kWordMax)) return;
+  if (!s.takeNumber(&value, 0, kWordMax) || s.checking()) return;
   s.pq_.enableDisplayOverDrive(static_cast<unsigned>(value));
   s.message("OD enabled = %d\n", static_cast<int>(value));
 }
 
 void DebugSession::debugLevel(DebugSession& s) {
   int64_t mask;
-  if (!s.takeNumber(&mask, 0, kWordMax)) return;
+  if (!s.takeNumber(&mask, 0, kWordMax) || s.checking()) return;
   s.pq_.m_debugLevel = static_cast<uint32_t>(mask);
   s.message("Debug level = 0x%x\n", s.pq_.m_debugLevel.load());
 }
@@ -316,6 +342,7 @@ void DebugSession::debugLevel(DebugSession& s) {
 void DebugSession::nvGamma(DebugSession& s) { s.message("Factory Gamma is not supported\n"); }
 
 void DebugSession::custGamma(DebugSession& s) {
+  if (s.checking()) return;
   ALOGD("Gamma index: %d/%d", GAMMA_INDEX_DEFAULT, GAMMA_INDEX_MAX);
   s.pq_.configDriverGamma(s.pq_.m_gammaTable[0][GAMMA_INDEX_DEFAULT]);
   s.message("Cust Gamma");
@@ -323,7 +350,7 @@ void DebugSession::custGamma(DebugSession& s) {
 
 void DebugSession::blueLight(DebugSession& s) {
   bool on;
-  if (!s.takeSwitch(&on, "on/off?\n")) return;
+  if (!s.takeSwitch(&on, "on/off?\n") || s.checking()) return;
   s.pq_.m_BluLightDefender->enabled = on;
   s.pq_.enablePQEvent(true);
   s.appendMessage();
@@ -333,7 +360,7 @@ void DebugSession::blueLight(DebugSession& s) {
 
 void DebugSession::blueLightDebug(DebugSession& s) {
   int64_t level;
-  if (!s.takeNumber(&level, kWordMin, INT32_MAX)) return;
+  if (!s.takeNumber(&level, kWordMin, INT32_MAX) || s.checking()) return;
   s.pq_.m_blDebugLevel = static_cast<uint32_t>(level);
   s.pq_.m_BluLightDefender->debugLevel = static_cast<int>(level);
   s.message("Debug level = 0x%x\n", static_cast<unsigned>(level));
@@ -343,7 +370,7 @@ void DebugSession::pqparamDebugShp(DebugSession& s) {
   int64_t mode, scenario, level;
   if (!s.takeNumber(&mode, 0, INT32_MAX)) return s.skipArguments(2);
   if (!s.takeNumber(&scenario, 0, INT32_MAX)) return s.skipArguments(1);
-  if (!s.takeNumber(&level, 0, INT32_MAX)) return;
+  if (!s.takeNumber(&level, 0, INT32_MAX) || s.checking()) return;
   s.pq_.setDebuggingPqparam(PQ_DEBUG_SHP_LEVEL, static_cast<unsigned>(mode), static_cast<unsigned>(scenario),
                             static_cast<unsigned>(level));
   s.message("set mode: %d, scenario: %d, shp level = %d\n", static_cast<int>(mode), static_cast<int>(scenario),
@@ -351,11 +378,13 @@ void DebugSession::pqparamDebugShp(DebugSession& s) {
 }
 
 void DebugSession::pqparamDebugOn(DebugSession& s) {
+  if (s.checking()) return;
   s.pq_.setDebuggingPqparam(PQ_DEBUG_SHP_TEST, 0, 0, 0);
   s.message("pqparam_debug On\n");
 }
 
 void DebugSession::pqparamDebugOff(DebugSession& s) {
+  if (s.checking()) return;
   s.pq_.loadPqparamTable();
   s.message("pqparam_debug Off\n");
 }
@@ -366,7 +395,7 @@ void DebugSession::hwRead(DebugSession& s) { s.message("HW Read cmd not supporte
 
 void DebugSession::displayColor(DebugSession& s) {
   bool on;
-  if (!s.takeSwitch(&on, "on/off?\n")) return;
+  if (!s.takeSwitch(&on, "on/off?\n") || s.checking()) return;
   s.pq_.enableDisplayColor(on ? 1 : 0);
   s.message("DISP_COLOR: %s\n", on ? "on" : "bypass");
 }
@@ -376,6 +405,7 @@ void DebugSession::queryUltraResolution(DebugSession& s) { s.message("UR is supp
 void DebugSession::pqparamDebugProperty(DebugSession& s) {
   std::string name;
   if (!s.takeArgument(&name)) {
+    if (s.checking()) return;
     for (const auto& [key, field] : s.pq_.m_propertyMap) {
       s.appendMessage();
       int value = 0;
@@ -386,27 +416,31 @@ void DebugSession::pqparamDebugProperty(DebugSession& s) {
   }
   auto entry = s.pq_.m_propertyMap.find(name);
   if (entry == s.pq_.m_propertyMap.end()) {
+    if (s.checking()) return;
     s.message("Property name = %s, ", name.c_str());
     s.appendMessage();
     s.message("Set pqparam_debug_property failed\n");
     return;
   }
-  std::string text;
   int64_t value;
-  if (s.next_ < s.options_.size() && s.options_[s.next_].compare(0, 2, "--") != 0) text = s.options_[s.next_];
-  if (!s.takeNumber(&value, kWordMin, INT32_MAX)) return;
+  if (!s.takeNumber(&value, kWordMin, INT32_MAX) || s.checking()) return;
+  s.pq_.m_AshmemProxy->setTuningField(entry->second, static_cast<int>(value));
+  // Stored in decimal, as the start reads it back (atoi): "0x10" persists as 16.
+  char text[16];
+  snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  if (property_set(name.c_str(), text) != 0) {
+    s.error("--pqparam_debug_property: %s = %s refused by the property store\n", name.c_str(), text);
+  }
   s.message("Property name = %s, ", name.c_str());
   s.appendMessage();
   s.message("value =  %d\n", static_cast<int>(value));
-  s.pq_.m_AshmemProxy->setTuningField(entry->second, static_cast<int>(value));
-  property_set(name.c_str(), text.c_str());
 }
 
 void DebugSession::chameleon(DebugSession& s) { s.message("Chameleon is not supported\n"); }
 
 void DebugSession::transition(DebugSession& s) {
   bool on;
-  if (!s.takeSwitch(&on, "on/off?\n")) return;
+  if (!s.takeSwitch(&on, "on/off?\n") || s.checking()) return;
   s.pq_.m_TransitionProcess->setEnabled(on);
   s.pq_.enablePQEvent(true);
   s.message("Transition: %s\n", on ? "on" : "off");
@@ -425,7 +459,7 @@ void DebugSession::setTuning(DebugSession& s) {
   int64_t module, field, value;
   if (!s.takeNumber(&module, kWordMin, kWordMax)) return s.skipArguments(2);
   if (!s.takeNumber(&field, kWordMin, kWordMax)) return s.skipArguments(1);
-  if (!s.takeNumber(&value, kWordMin, kWordMax)) return;
+  if (!s.takeNumber(&value, kWordMin, kWordMax) || s.checking()) return;
   // The dispatch takes m_lock itself where it needs it.
   pthread_mutex_unlock(&s.pq_.m_lock);
   Result result = s.pq_.setTuningField(static_cast<int32_t>(module), static_cast<int32_t>(field),
@@ -440,7 +474,7 @@ void DebugSession::setTuning(DebugSession& s) {
 void DebugSession::getTuning(DebugSession& s) {
   int64_t module, field;
   if (!s.takeNumber(&module, kWordMin, kWordMax)) return s.skipArguments(1);
-  if (!s.takeNumber(&field, kWordMin, kWordMax)) return;
+  if (!s.takeNumber(&field, kWordMin, kWordMax) || s.checking()) return;
   int value = 0;
   pthread_mutex_unlock(&s.pq_.m_lock);
   int ret = s.pq_.getTuningField_impl(static_cast<int>(module), static_cast<int>(field), &value);
@@ -453,7 +487,7 @@ void DebugSession::getTuning(DebugSession& s) {
 
 void DebugSession::setExternalPanelNits(DebugSession& s) {
   int64_t nits;
-  if (!s.takeNumber(&nits, 0, INT32_MAX)) return;
+  if (!s.takeNumber(&nits, 0, INT32_MAX) || s.checking()) return;
   s.pq_.m_AshmemProxy->setTuningField(EXTERNAL_PANEL_NITS, static_cast<int>(nits));
   s.message("setExternalPanelNits[%d]", static_cast<int>(nits));
 }

@@ -1,5 +1,8 @@
 // The debug command language: one table of command lines with their replies
 // and what they change, bad input, the handle checks and a busy service.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "pq_fixture.h"
@@ -95,10 +98,15 @@ TEST_F(Debug, CommandLinesAnswerAndAct) {
       {"panel nits written", {"--setExternalPanelNits", "500"}, "setExternalPanelNits[500]\n",
        [](Debug& t) { EXPECT_EQ(500, t.tuningWords(12, 1)[0]); }},
       {"panel nits read", {"--getExternalPanelNits"}, "getExternalPanelNits[500]\n", nullptr},
+      // The property keeps the value as the next start reads it (decimal),
+      // and the tuning field takes it at once.
       {"a tuning property set",
-       {"--pqparam_debug_property", "persist.vendor.sys.pq.adl.idx", "1"},
-       "Property name = persist.vendor.sys.pq.adl.idx, value =  1\n\n",
-       [](Debug&) { EXPECT_EQ("1", property("persist.vendor.sys.pq.adl.idx")); }},
+       {"--pqparam_debug_property", "persist.vendor.sys.pq.adl.idx", "0x10"},
+       "Property name = persist.vendor.sys.pq.adl.idx, value =  16\n\n",
+       [](Debug& t) {
+         EXPECT_EQ("16", property("persist.vendor.sys.pq.adl.idx"));
+         EXPECT_EQ(16, t.tuningWords(5, 1)[0]);
+       }},
       {"a property that is no tuning property",
        {"--pqparam_debug_property", "persist.vendor.other"},
        "Property name = persist.vendor.other, Set pqparam_debug_property failed\n\n",
@@ -134,7 +142,12 @@ TEST_F(Debug, BadInputIsAnsweredAndChangesNothing) {
       {"an unknown option", {"--nothing"}, "unknown option '--nothing'\n\n", nullptr},
       {"a lone dash", {"-"}, "unknown option '-'\n\n", nullptr},
       {"two dashes select nothing", {"--"}, "unknown option '--'\n\n", nullptr},
-      {"an extra argument", {"--ccorrnormal", "7"}, "unknown option '7'\nCCORR Debug Off\n", nullptr},
+      // The whole line is checked before anything runs.
+      {"an extra argument", {"--ccorrnormal", "7"}, "unknown option '7'\n\n", nullptr},
+      {"an extra argument after complete coefficients",
+       {"--ccorrcoef", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, "unknown option '10'\n\n", nullptr},
+      {"bad input after a command that acts", {"--bl", "on", "--od", "x"}, "--od: 'x' is not a number\n\n",
+       [](Debug& t) { EXPECT_FALSE(t.blueLightOn()); }},
       {"a level that is no number", {"--debug_level", "abc"}, "--debug_level: 'abc' is not a number\n\n", nullptr},
       {"a level with trailing text", {"--debug_level", "12x"}, "--debug_level: '12x' is not a number\n\n", nullptr},
       {"a number too large", {"--od", "0x1FFFFFFFF"},
@@ -147,7 +160,7 @@ TEST_F(Debug, BadInputIsAnsweredAndChangesNothing) {
       {"a blue-light word that is neither", {"--bl", "maybe"}, "--bl: 'maybe' is neither on nor off\n\n",
        [](Debug& t) { EXPECT_FALSE(t.blueLightOn()); }},
       {"a command where an argument belongs", {"--setTuning", "0x30", "--query_ur"},
-       "--setTuning: argument missing\nUR is supported: no\n\n",
+       "--setTuning: argument missing\n\n",
        [](Debug& t) { EXPECT_EQ(0, t.tuningField(0x30, 0)); }},
       {"over-drive without a value", {"--od"}, "--od: argument missing\n\n", nullptr},
       {"a property value that is no number", {"--pqparam_debug_property", "persist.vendor.sys.pq.adl.idx", "on"},
@@ -186,6 +199,51 @@ TEST_F(Debug, PropertyListingShowsEveryTuningProperty) {
   EXPECT_EQ(20u, lines) << reply;
   EXPECT_NE(reply.find("Property name = vendor.debug.pq.dre.demowin.x, value = 536805376\n"), std::string::npos)
       << reply;
+}
+
+// A value the property store refuses is reported; the tuning field still
+// takes it.
+TEST_F(Debug, APropertyTheStoreRefusesIsReported) {
+  startService();
+  ASSERT_TRUE(waitForAshmem());
+  // Writers serialise on the store's lock file: a folder in its place makes
+  // every write fail, while reads go on.
+  const std::string lock = handset_->hostPath("/dev/__properties__/.lock");
+  ASSERT_EQ(0, unlink(lock.c_str()));
+  ASSERT_EQ(0, mkdir(lock.c_str(), 0755));
+  std::string reply = debug({"--pqparam_debug_property", "persist.vendor.sys.pq.adl.idx", "3"});
+  ASSERT_EQ(0, rmdir(lock.c_str()));
+  EXPECT_EQ(
+      "--pqparam_debug_property: persist.vendor.sys.pq.adl.idx = 3 refused by the property store\n"
+      "Property name = persist.vendor.sys.pq.adl.idx, value =  3\n\n",
+      reply);
+  EXPECT_EQ("0", property("persist.vendor.sys.pq.adl.idx"));
+  EXPECT_EQ(3, tuningWords(5, 1)[0]);
+}
+
+// A reader that has gone before the reply (a dump tool that timed out) costs
+// the reply and an error line, not the process; the caller's thread keeps its
+// signal mask and has no SIGPIPE left pending.
+TEST_F(Debug, AReaderThatHasGoneCostsAnErrorNotTheProcess) {
+  startService();
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  close(fds[0]);
+  native_handle_t* handle = native_handle_create(1, 0);
+  handle->data[0] = fds[1];
+  hidl_vec<hidl_string> words;
+  words.resize(1);
+  words[0] = "--query_ur";
+  pq_->debug(hidl_handle(handle), words);
+  native_handle_delete(handle);
+  close(fds[1]);
+  EXPECT_TRUE(log_.contains(ANDROID_LOG_ERROR, kTag, "[PQ_SERVICE] debug reply not written: Broken pipe"));
+  sigset_t mask, pending;
+  ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, nullptr, &mask));
+  EXPECT_FALSE(sigismember(&mask, SIGPIPE));
+  ASSERT_EQ(0, sigpending(&pending));
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_EQ("UR is supported: no\n\n", debug({"--query_ur"}));
 }
 
 // The transition dump of debug bit 0x04 carries the backlight word.

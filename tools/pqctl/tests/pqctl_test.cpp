@@ -66,13 +66,14 @@ TEST_F(PqctlTest, ColourCommandsReachTheDisplay) {
 TEST_F(PqctlTest, TuningAndDebugCommands) {
   Outcome r = pqctl(handset_->root(), {"tuning", "0x111", "0xFFFF", "2", ",", "tuning", "0x111", "8", "77", ",",
                                        "tuning", "0x111", "8", ",", "tuning", "0x999", "0", ",", "block", "514", "1",
-                                       ",", "debug", "--debug_level", "0x4", ",", "debug", "--bl", "on", "--bogus"});
+                                       ",", "debug", "--debug_level", "0x4", ",", "debug", "--bl", "on", ",", "debug", "--od",
+                                       "1", "--bogus"});
   EXPECT_EQ(r.status, 0) << r.out;
   for (const char* expected :
        {"setTuningField(0x111, 0xffff, 2) = OK\n", "setTuningField(0x111, 0x8, 77) = OK\n",
         "getTuningField(0x111, 0x8) = OK 77 (0x4d)\n", "getTuningField(0x999, 0x0) = UNAVAILABLE 0 (0x0)\n",
         "  word 514 = 77 (0x4d)\n", "  | Debug level = 0x4\n",
-        "  | Blue light: on\n  | unknown option '--bogus'\n  | Strength: 128\n"}) {
+        "  | Blue light: on\n  | Strength: 128\n", "  | unknown option '--bogus'\n  | \n"}) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.out;
   }
 }
