@@ -15,6 +15,9 @@ namespace vendor::korvalen::hardware::pq::V2_2::implementation {
 
 namespace {
 
+// More steps than any transition runs.
+constexpr int kMaxTransitionSteps = 64;
+
 uint64_t nowUs() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -66,7 +69,10 @@ bool PictureQuality::calculatePQParamWithFilter(const PQInput& in, PQOutput* out
   }
 
   uint32_t flags;
+  bool changed;
   if (m_TransitionProcess->isEnabled()) {
+    if (m_transitionPaused) resumeTransition(*out);
+    m_transitionPaused = false;
     auto transitioned = std::make_unique<TPQTransitionOutput>();
     m_engineBuffers[TRANSITION_INPUT].pass(frame.get(), sizeof *frame);
     int brightToDark = 0, darkToBright = 0;
@@ -92,6 +98,7 @@ bool PictureQuality::calculatePQParamWithFilter(const PQInput& in, PQOutput* out
       flags = 0;
       if (compareDrvColorRegisters(&out->color, &transitioned->regs)) flags |= PQ_CONFIG_COLOR;
       if (compareDrvCCorrCoef(transitioned->regs.CCORR_COEF, out->ccorr)) flags |= PQ_CONFIG_CCORR;
+      changed = flags != 0;
       translateDrvRegisters(&out->color, &transitioned->regs, 2);
       copyCCorrCoef(out->ccorr, transitioned->regs.CCORR_COEF);
     }
@@ -101,11 +108,16 @@ bool PictureQuality::calculatePQParamWithFilter(const PQInput& in, PQOutput* out
     }
     out->backlight = transitioned->backlight;
   } else {
+    m_transitionPaused = true;
+    changed = compareDrvColorRegisters(&out->color, &frame->regs) ||
+              compareDrvCCorrCoef(frame->regs.CCORR_COEF, out->ccorr);
     translateDrvRegisters(&out->color, &frame->regs, 1);
     copyCCorrCoef(out->ccorr, frame->regs.CCORR_COEF);
     flags = PQ_CONFIG_FINAL | PQ_CONFIG_COLOR | PQ_CONFIG_CCORR;
     out->backlight = frame->backlight;
   }
+  // New registers: a refused write of them is retried afresh.
+  if (changed) m_writeRetries = 0;
   // The last write failed: the device does not hold what out says.
   flags |= m_unwrittenConfig;
   m_unwrittenConfig = 0;
@@ -128,6 +140,42 @@ bool PictureQuality::setPQParamWithFilter(int fd, const PQOutput& out) {
   }
   if (ret != 0) ALOGE("[PQ_SERVICE] setPQParamWithFilter: DISP_IOCTL_SET_COLOR_REG: ret = %d", ret);
   return ret == 0;
+}
+
+bool PictureQuality::retryUnwritten() {
+  if (m_unwrittenConfig == 0) {
+    m_writeRetries = 0;
+    return false;
+  }
+  if (m_writeRetries < PQ_WRITE_RETRIES) {
+    m_writeRetries++;
+    return true;
+  }
+  // A device that keeps refusing: logged, and left until the registers change.
+  ALOGE("[PQ_SERVICE] setPQParamWithFilter: still refused after %u retries, not retried", PQ_WRITE_RETRIES);
+  m_unwrittenConfig = 0;
+  return false;
+}
+
+void PictureQuality::resumeTransition(const PQOutput& out) {
+  TPQTransitionInput inForce;
+  memset(&inForce, 0, sizeof inForce);
+  memcpy(&inForce.regs, &out.color, sizeof out.color);
+  copyCCorrCoef(inForce.regs.CCORR_COEF, out.ccorr);
+  inForce.backlight = out.backlight;
+  // One-step transitions to the registers in force; a transition the engine
+  // was still running when it was switched off runs out its remaining steps.
+  const int brightToDark = m_TransitionProcess->GetBrightToDarkStep();
+  const int darkToBright = m_TransitionProcess->GetDarkToBrightStep();
+  m_TransitionProcess->SetBrightToDarkStep(1);
+  m_TransitionProcess->SetDarkToBrightStep(1);
+  TPQTransitionOutput shown;
+  for (int i = 0; i < kMaxTransitionSteps; i++) {
+    m_TransitionProcess->onCalculate(inForce, &shown);
+    if (m_TransitionProcess->isFinished() == 1) break;
+  }
+  m_TransitionProcess->SetBrightToDarkStep(brightToDark);
+  m_TransitionProcess->SetDarkToBrightStep(darkToBright);
 }
 
 int PictureQuality::enablePQEvent(bool enable) {

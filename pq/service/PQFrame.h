@@ -27,6 +27,9 @@ constexpr uint32_t PQ_CONFIG_FINAL = 0x1;
 constexpr uint32_t PQ_CONFIG_COLOR = 0x2;
 constexpr uint32_t PQ_CONFIG_CCORR = 0x4;
 
+// Frames in a row that write again what the device refused.
+constexpr unsigned PQ_WRITE_RETRIES = 3;
+
 static_assert(offsetof(PQInput, backlight) == 52, "PQInput.backlight");
 static_assert(offsetof(PQOutput, ccorr) == 556, "PQOutput.ccorr");
 static_assert(offsetof(PQOutput, backlight) == 592, "PQOutput.backlight");

@@ -60,6 +60,8 @@ PictureQuality::PictureQuality() : ::android::Thread(true) {
   m_eventEnabled = false;
   m_irqValue = 0;
   m_unwrittenConfig = 0;
+  m_writeRetries = 0;
+  m_transitionPaused = false;
   m_AshmemProxy = std::make_unique<PQAshmemProxy>();
 
   initDefaultPQParam();
@@ -179,7 +181,7 @@ void PictureQuality::frameLoop() {
     }
     if (calculated) {
       if (!setPQParamWithFilter(m_drvFd, *m_pqOutput)) m_unwrittenConfig |= PQ_CONFIG_COLOR;
-      if (m_unwrittenConfig != 0) {
+      if (retryUnwritten()) {
         // The device does not hold what m_pqOutput says: write it again at
         // the next frame, and ask for one.
         PQLock lock(&m_lock);

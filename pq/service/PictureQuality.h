@@ -221,6 +221,11 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   void runThreadLoop();
   void initialisePhase();
   void frameLoop();
+  // After a failed write: whether the next frame writes again.
+  bool retryUnwritten();
+  // Sets the transition engine on the registers in force, so that a
+  // transition switched on again starts from what the display shows.
+  void resumeTransition(const PQOutput& out);
   // "refresh": take the forced transition step, then ask for frame events.
   void refresh(int step);
   void advanceParamChangeCount();
@@ -270,8 +275,14 @@ class PictureQuality : public IPictureQuality, public ::android::Thread {
   bool m_eventEnabled;
   int32_t m_irqValue;
   // What the device failed to take at the last write (PQ_CONFIG_COLOR,
-  // PQ_CONFIG_CCORR): the next frame writes it again. Worker thread only.
+  // PQ_CONFIG_CCORR): the next frame writes it again, for at most
+  // PQ_WRITE_RETRIES frames in a row; then it is left as it is until the
+  // registers change or a write succeeds. Worker thread only.
   uint32_t m_unwrittenConfig;
+  unsigned m_writeRetries;
+  // A frame ran with the transition engine off since it last ran: the engine
+  // still holds what it showed then.
+  bool m_transitionPaused;
   // shared memory
   std::unique_ptr<PQAshmemProxy> m_AshmemProxy;
   hidl_memory m_hidlMemory;

@@ -45,12 +45,15 @@ TEST_F(PQService, AFailedRegisterWriteIsWrittenAgainAtTheNextFrame) {
   startService();
   ASSERT_TRUE(display_->waitForCount(DISP_IOCTL_CCORR_EVENTCTL, 1, 20s));
   uint64_t writes = display_->count(DISP_IOCTL_SET_COLOR_REG);
+  const DISPLAY_COLOR_REG_T standard = display_->state().colorRegisters;
   display_->failNext(DISP_IOCTL_SET_COLOR_REG, EIO);
   ASSERT_EQ(Result::OK, pq_->setPQMode(1, 0));
   ASSERT_TRUE(waitForLog("[PQ_SERVICE] setPQParamWithFilter: DISP_IOCTL_SET_COLOR_REG: ret = -1"));
-  // The next frame writes the same registers again, without another refresh.
+  // The next frame writes the same registers again, without another refresh:
+  // the vivid mode's registers reach the device.
   ASSERT_TRUE(display_->waitForCount(DISP_IOCTL_SET_COLOR_REG, writes + 1, 20s));
-  EXPECT_TRUE(display_->state().haveColorRegisters);
+  const DISPLAY_COLOR_REG_T vivid = display_->state().colorRegisters;
+  EXPECT_NE(0, memcmp(&standard, &vivid, sizeof vivid)) << "the device still holds the standard mode's registers";
 }
 
 TEST_F(PQService, AFailedCoefficientWriteIsWrittenAgainAtTheNextFrame) {

@@ -278,3 +278,71 @@ TEST_F(CustomisedModel, EngineTablesAreCopiedIntoTheTuningBlock) {
 
 }  // namespace
 }  // namespace pqtest
+
+namespace pqtest {
+namespace {
+
+// Each span of the engines' records lands at its word offset of its area: the
+// words that start and end each span are the ones of the record's layout
+// (scaler registers: enable, source size, destination size, 4 taps; detail
+// kernels: symmetric, 256 in all, largest at the centre; the level tables).
+TEST_F(CustomisedModel, EngineTableSpansSitAtTheirOffsets) {
+  ASSERT_TRUE(waitForAshmem());
+  constexpr int kAreas = 12800;
+  auto area = [&](int a, int first, int count) { return tuningWords(kAreas + 4096 * a + first, count); };
+  auto expectScaler = [](const std::vector<int32_t>& r, int zoomPercent, const std::string& where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(1, r[0]);
+    EXPECT_EQ(1080, r[1]);
+    EXPECT_EQ(2160, r[2]);
+    EXPECT_EQ(1080 * zoomPercent / 100, r[3]);
+    EXPECT_EQ(2160 * zoomPercent / 100, r[4]);
+    EXPECT_EQ(4, r[7]);
+    for (int p = 0; p < 12; p++) EXPECT_EQ(256, r[8 + 4 * p] + r[9 + 4 * p] + r[10 + 4 * p] + r[11 + 4 * p]) << p;
+  };
+  auto expectKernel = [](const std::vector<int32_t>& k, const std::string& where) {
+    SCOPED_TRACE(where);
+    int sum = 0;
+    for (int i = 0; i < 25; i++) {
+      sum += k[static_cast<size_t>(i)];
+      EXPECT_EQ(k[static_cast<size_t>(i)], k[static_cast<size_t>(24 - i)]) << i;
+      if (i != 12) {
+        EXPECT_LT(k[static_cast<size_t>(i)], k[12]) << i;
+      }
+    }
+    EXPECT_EQ(256, sum);
+  };
+  // Resizer (area 0): defaults at 0, kernel at 56, 11 zoom levels at 81 and
+  // 697, the zoom table at 972.
+  expectScaler(area(0, 0, 56), 100, "default scaler");
+  expectKernel(area(0, 56, 25), "default kernel");
+  for (int level = 0; level < 11; level++) {
+    expectScaler(area(0, 81 + 56 * level, 56), 100 + 10 * level, "zoom scaler " + std::to_string(level));
+    expectKernel(area(0, 697 + 25 * level, 25), "zoom kernel " + std::to_string(level));
+  }
+  std::vector<int32_t> zoom = area(0, 972, 13);
+  EXPECT_EQ(11, zoom[0]);
+  EXPECT_EQ(0, zoom[1]);
+  for (int level = 0; level < 11; level++) EXPECT_EQ(100 + 10 * level, zoom[static_cast<size_t>(2 + level)]);
+  EXPECT_EQ(0, area(0, 985, 1)[0]) << "nothing after the zoom table";
+  // Detail sharpness (area 1): 11 register sets at 65, 11 hardware sets at
+  // 780, the level table at 2386.
+  for (int level = 0; level < 11; level++) {
+    SCOPED_TRACE(level);
+    std::vector<int32_t> reg = area(1, 65 + 65 * level, 65);
+    EXPECT_EQ((std::vector<int32_t>{1, 16 + 8 * level, 24 + 12 * level, 2, 4 + level / 2, 8, 6, 160 + 8 * level, 255}),
+              std::vector<int32_t>(reg.begin(), reg.begin() + 9));
+    std::vector<int32_t> hw = area(1, 780 + 146 * level, 146);
+    EXPECT_EQ((std::vector<int32_t>{1, level, 8, 12, 16, 20, 24, 28, 32, 36, 64}),
+              std::vector<int32_t>(hw.begin(), hw.begin() + 11));
+    EXPECT_EQ(64 + level * 8, hw[145]) << "the last band's last point";
+  }
+  std::vector<int32_t> levels = area(1, 2386, 13);
+  EXPECT_EQ(11, levels[0]);
+  EXPECT_EQ(4, levels[1]);
+  for (int level = 0; level < 11; level++) EXPECT_EQ(20 * level, levels[static_cast<size_t>(2 + level)]);
+  EXPECT_EQ(0, area(1, 2399, 1)[0]) << "nothing after the level table";
+}
+
+}  // namespace
+}  // namespace pqtest

@@ -1,5 +1,7 @@
 // The transition stage in the worker's frames, the engines' tuning fields and
 // their read-out and overwrite buffers, on the simulated display.
+#include <errno.h>
+
 #include <mutex>
 
 #include "pq_fixture.h"
@@ -94,6 +96,159 @@ TEST_F(Transition, StepsToItsTargetOneFrameAtATime) {
   EXPECT_EQ(recorder_.takeBlue(), (std::vector<uint32_t>{768, 1024}));
   EXPECT_EQ(field(kTransitionEngine, 1), 4);
   EXPECT_EQ(field(kTransitionEngine, 2), 4);
+}
+
+// A forced step of 3 with engine steps 8 (bright to dark) and 12 (dark to
+// bright) runs the frames with 3 and leaves 8 and 12 afterwards.
+TEST_F(Transition, AForcedStepRunsTheFramesAndLeavesTheEngineCounts) {
+  startWithTransitions(8);
+  ASSERT_EQ(Result::OK, pq_->setTuningField(kTransitionEngine, 2, 12));
+  ASSERT_EQ(Result::OK, pq_->setBlueLightStrength(255, 0));
+  ASSERT_TRUE(waitForEventsOff());
+  recorder_.attach(*display_);
+  ASSERT_EQ(Result::OK, pq_->enableBlueLight(true, 3));
+  ASSERT_TRUE(waitForEventsOff());
+  EXPECT_EQ(recorder_.takeBlue(), (std::vector<uint32_t>{854, 683, 512}));
+  EXPECT_EQ(field(kTransitionEngine, 1), 8);
+  EXPECT_EQ(field(kTransitionEngine, 2), 12);
+}
+
+// Transitions switched off and on again: the next transition starts from the
+// registers the display shows, not from what the engine showed before.
+TEST_F(Transition, ASwitchedOnTransitionStartsFromTheRegistersInForce) {
+  startWithTransitions(4);
+  recorder_.attach(*display_);
+  ASSERT_EQ(Result::OK, pq_->setBlueLightStrength(255, 0));
+  ASSERT_EQ(Result::OK, pq_->enableBlueLight(true, 0));
+  ASSERT_TRUE(waitForEventsOff());
+  ASSERT_EQ(recorder_.takeBlue(), (std::vector<uint32_t>{896, 768, 640, 512}));
+  ASSERT_EQ(Result::OK, pq_->setTuningField(kTransitionEngine, 0, 0));
+  ASSERT_EQ(Result::OK, pq_->enableBlueLight(false, 0));
+  ASSERT_TRUE(waitForEventsOff());
+  ASSERT_EQ(recorder_.takeBlue(), (std::vector<uint32_t>{1024}));
+  ASSERT_EQ(Result::OK, pq_->setTuningField(kTransitionEngine, 0, 1));
+  ASSERT_EQ(Result::OK, pq_->enableBlueLight(true, 0));
+  ASSERT_TRUE(waitForEventsOff());
+  EXPECT_EQ(recorder_.takeBlue(), (std::vector<uint32_t>{896, 768, 640, 512}));
+}
+
+// A refused write with transitions on (where the frame after it finds no
+// difference of its own) is written again at the next frame; a device that
+// keeps refusing gets a few frames, then the write is left until the
+// registers change.
+TEST_F(Transition, ARefusedWriteIsRetriedAFewFrames) {
+  startWithTransitions(1);
+  struct Case {
+    unsigned long request;
+    const char* failure;  // the line each refused write logs
+  } cases[] = {
+      {DISP_IOCTL_SET_COLOR_REG, "[PQ_SERVICE] setPQParamWithFilter: DISP_IOCTL_SET_COLOR_REG: ret = -1"},
+      {DISP_IOCTL_SET_CCORR_COEF, "ccorr ioctl fail"},
+  };
+  int mode = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    log_.clear();
+    uint64_t writes = display_->count(c.request);
+    display_->failNext(c.request, EIO);
+    mode ^= 1;  // standard and vivid differ in both registers and coefficients
+    ASSERT_EQ(Result::OK, pq_->setPQMode(mode, 0));
+    ASSERT_TRUE(display_->waitForCount(c.request, writes + 1, 20s)) << "not written again";
+    EXPECT_EQ(1u, log_.count(c.failure));
+
+    log_.clear();
+    display_->failNext(c.request, EIO, 1000);
+    mode ^= 1;
+    ASSERT_EQ(Result::OK, pq_->setPQMode(mode, 0));
+    ASSERT_TRUE(waitForLog("still refused after 3 retries, not retried"));
+    EXPECT_EQ(4u, log_.count(c.failure)) << "the write and three retries";
+    display_->failNext(c.request, 0);
+    // The next change is written; no retry ran in between.
+    writes = display_->count(c.request);
+    mode ^= 1;
+    ASSERT_EQ(Result::OK, pq_->setPQMode(mode, 0));
+    ASSERT_TRUE(display_->waitForCount(c.request, writes + 1, 20s));
+    EXPECT_EQ(4u, log_.count(c.failure));
+    EXPECT_EQ(1u, log_.count("not retried"));
+    ASSERT_TRUE(waitForEventsOff());
+  }
+}
+
+// The transition buffers at frame level: the input replaces what the engine
+// takes (the display then steps to it), the output what the engine gave (the
+// display shows it at once).
+TEST_F(Transition, InputAndOutputBuffersOfAFrame) {
+  startWithTransitions(4);
+  constexpr int32_t kBlueCoefficient = kFirstCoefficient + 8 * 4;  // CCORR_COEF[2][2]
+  struct Case {
+    int32_t module;
+    int32_t blue;
+    std::vector<uint32_t> written;
+  } cases[] = {
+      {kTransitionInput, 700, {943, 862, 781, 700}},
+      {0x32, 600, {600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kModeField, 1));  // read out the next frame
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (field(c.module, kBlueCoefficient) != 1024 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(field(c.module, kBlueCoefficient), 1024);
+    ASSERT_TRUE(waitForEventsOff());
+    recorder_.attach(*display_);
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kModeField, 2));
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kBlueCoefficient, c.blue));
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kApplyField, 0));
+    ASSERT_TRUE(waitForEventsOff());
+    EXPECT_EQ(recorder_.takeBlue(), c.written);
+    // Back to the engine's own frames.
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kModeField, 0));
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kApplyField, 0));
+    ASSERT_TRUE(waitForEventsOff());
+    display_->setListener(nullptr);
+    recorder_.takeBlue();
+  }
+}
+
+// The blue-light buffers at frame level: the input buffer holds the registers
+// before the reduction and replaces them, the output buffer holds and
+// replaces the reduced ones.
+TEST_F(Transition, BlueLightInputAndOutputBuffersOfAFrame) {
+  startService();
+  constexpr int32_t kBlueCoefficient = kFirstCoefficient + 8 * 4;  // CCORR_COEF[2][2]
+  ASSERT_EQ(Result::OK, pq_->setBlueLightStrength(255, 0));
+  ASSERT_EQ(Result::OK, pq_->enableBlueLight(true, 0));
+  struct Case {
+    int32_t module;
+    int32_t readOut;  // the blue coefficient the buffer reads out
+    int32_t overwrite;
+    uint32_t shown;   // what the display then holds
+  } cases[] = {
+      {0x11, 1024, 800, 400},
+      {kBlueLightOutput, 512, 800, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kModeField, 1));
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (field(c.module, kBlueCoefficient) != c.readOut && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(field(c.module, kBlueCoefficient), c.readOut);
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kModeField, 2));
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kBlueCoefficient, c.overwrite));
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kApplyField, 0));
+    until = std::chrono::steady_clock::now() + 10s;
+    while (display_->state().ccorr.coef[2][2] != c.shown && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(c.shown, display_->state().ccorr.coef[2][2]);
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kModeField, 0));
+    ASSERT_EQ(Result::OK, pq_->setTuningField(c.module, kApplyField, 0));
+    until = std::chrono::steady_clock::now() + 10s;
+    while (display_->state().ccorr.coef[2][2] != 512 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(512u, display_->state().ccorr.coef[2][2]);
+  }
 }
 
 // Nothing changed: the frame writes neither registers nor coefficients and
