@@ -2,9 +2,11 @@
 // saving in both modes (byte for byte) and a save that cannot be written,
 // the change callbacks and reloads that keep the data in force when a file
 // is bad.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -272,7 +274,16 @@ TEST_F(ChangeTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(0, result);
   EXPECT_EQ(1, t->dirty);
   EXPECT_EQ(before, file("/data/save/Speech_AudioParam.xml"));
-  EXPECT_FALSE(std::ifstream(handset_->hostPath("/data/save/.Speech_AudioParam.tmp")).good());
+  // No temporary stays: only the data file and the type's lock file.
+  std::vector<std::string> left;
+  if (DIR* d = opendir(handset_->hostPath("/data/save").c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{".Speech_AudioParam.lock", "Speech_AudioParam.xml"}), left);
 }
 
 std::vector<std::string>* gCalls;

@@ -36,7 +36,8 @@ const char* const kData = R"(<?xml version="1.0"?>
 
 constexpr const char* kSaveDir = "/data/vendor/audiohal/audio_param";
 
-// The gain of a saved file, or -1 when it does not parse as a whole document.
+// The gain of the last unit of a saved file (the one the saving process set),
+// or -1 when the file does not parse as a whole document.
 int savedGain(const std::string& hostPath) {
   std::ifstream in(hostPath);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -45,7 +46,7 @@ int savedGain(const std::string& hostPath) {
   if (doc == nullptr) return -1;
   xmlFreeDoc(doc);
   const std::string key = "<Param name=\"gain\" value=\"";
-  const size_t at = text.find(key);
+  const size_t at = text.rfind(key);
   return at == std::string::npos ? -1 : atoi(text.c_str() + at + key.size());
 }
 
