@@ -124,19 +124,27 @@ bool saveDocument(AudioType* type, xmlDoc* doc, const char* saveDir, const char*
   kv::UniqueFd fd = lock.valid() ? createTemporary(saveDir, typeName, &tmp) : kv::UniqueFd();
   struct stat st = {};
   bool ok = fd.valid() && writeAll(fd.get(), text, size) && fsync(fd.get()) == 0 && fstat(fd.get(), &st) == 0;
+  if (ok) {
+    // Known before it comes into place: the watcher may see the rename at once.
+    pvRememberSavedFile(type, st, hash);
+    ok = kv_rename(tmp.c_str(), path) == 0;
+  }
+  const int error = errno;
   xmlFree(text);
   fd.reset();  // synced above: closing cannot lose what was written
   if (!ok) {
     if (!tmp.empty()) kv_unlink(tmp.c_str());
+    ERR_LOG("%s(), Cannot save %s (%s); the previous file is kept\n", "audioTypeSaveAudioParamXml", path,
+            strerror(error));
     return false;
   }
-  // Known before it comes into place: the watcher may see the rename at once.
-  pvRememberSavedFile(type, st, hash);
-  if (kv_rename(tmp.c_str(), path) != 0) {
-    kv_unlink(tmp.c_str());
+  if (!syncDirectory(saveDir)) {
+    // In place, but a power loss may still undo the rename: not reported as saved.
+    ERR_LOG("%s(), %s is in place but %s cannot be synced (%s)\n", "audioTypeSaveAudioParamXml", path, saveDir,
+            strerror(errno));
     return false;
   }
-  return syncDirectory(saveDir);
+  return true;
 }
 
 }  // namespace
@@ -198,8 +206,6 @@ int audioTypeSaveAudioParamXml(AudioType* audioType, const char* saveDir, int cl
   if (saveDocument(audioType, doc, saveDir, audioType->name, path)) {
     if (clearDirty) __atomic_store_n(&audioType->dirty, 0, __ATOMIC_RELAXED);
     result = 1;
-  } else {
-    ERR_LOG("%s(), Cannot save %s (%s); the previous file is kept\n", __FUNCTION__, path, strerror(errno));
   }
   audioTypeUnlock(audioType);
   xmlFreeDoc(doc);
