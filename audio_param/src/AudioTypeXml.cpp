@@ -12,6 +12,7 @@
 #include <paramvault/Category.h>
 #include <paramvault/ParamTreeView.h>
 
+#include "ParamTreeViewLoad.h"
 #include "Log.h"
 #include "ParamInfoXml.h"
 #include "ParamUnitXml.h"

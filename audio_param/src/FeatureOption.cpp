@@ -5,6 +5,7 @@
 
 #include <paramvault/FeatureOption.h>
 
+#include "XmlRecord.h"
 #include "Log.h"
 #include "SearchDirs.h"
 #include "XmlAttr.h"

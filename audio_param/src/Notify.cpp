@@ -1,7 +1,9 @@
 // The change callbacks: registration in order, and the notification that
 // tells each of them which audio type's data file changed. The list is
 // changed and walked under notifyLock, so a notification never walks a list
-// being changed.
+// being changed. Registration takes notifyLock before the handle lock: a
+// callback holds notifyLock and may read parameters (the handle lock), so the
+// other order would let a registration and a callback wait for each other.
 #include <stdlib.h>
 
 #include <utlist.h>
@@ -18,8 +20,8 @@ void appHandleRegXmlChangedCb(AppHandle* appHandle, NOTIFY_CB_FUN callbackFun) {
              (void*)appHandle, reinterpret_cast<void*>(callbackFun));
     return;
   }
-  appHandleWriteLock(appHandle, __FUNCTION__);
   pthread_rwlock_wrlock(&appHandle->notifyLock);
+  appHandleWriteLock(appHandle, __FUNCTION__);
   NotifyCb* entry = nullptr;
   LL_FOREACH(appHandle->notifyCbList, entry) {
     if (entry->callback == callbackFun) break;
@@ -30,8 +32,8 @@ void appHandleRegXmlChangedCb(AppHandle* appHandle, NOTIFY_CB_FUN callbackFun) {
     entry->callback = callbackFun;
     LL_APPEND(appHandle->notifyCbList, entry);
   }
-  pthread_rwlock_unlock(&appHandle->notifyLock);
   appHandleUnlock(appHandle);
+  pthread_rwlock_unlock(&appHandle->notifyLock);
 }
 
 void appHandleUnregXmlChangedCb(AppHandle* appHandle, NOTIFY_CB_FUN callbackFun) {
@@ -42,8 +44,8 @@ void appHandleUnregXmlChangedCb(AppHandle* appHandle, NOTIFY_CB_FUN callbackFun)
              (void*)appHandle, reinterpret_cast<void*>(callbackFun));
     return;
   }
-  appHandleWriteLock(appHandle, __FUNCTION__);
   pthread_rwlock_wrlock(&appHandle->notifyLock);
+  appHandleWriteLock(appHandle, __FUNCTION__);
   NotifyCb *entry, *next;
   LL_FOREACH_SAFE(appHandle->notifyCbList, entry, next) {
     if (entry->callback == callbackFun) {
@@ -54,8 +56,8 @@ void appHandleUnregXmlChangedCb(AppHandle* appHandle, NOTIFY_CB_FUN callbackFun)
       break;
     }
   }
-  pthread_rwlock_unlock(&appHandle->notifyLock);
   appHandleUnlock(appHandle);
+  pthread_rwlock_unlock(&appHandle->notifyLock);
 }
 
 void appHandleNotifyAllCallbacks(AppHandle* appHandle, const char* audioTypeName) {

@@ -1,6 +1,7 @@
 // Changing data: a parameter or a bit field set for one category path, with
 // copy on write over units that several paths share, and a unit copied from
-// one path to another. Each holds the audio type's write lock throughout.
+// one path to another. Each holds the audio type's write lock throughout, and
+// a change that fails leaves the tables as they were.
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,31 +21,25 @@ struct NormalisedPath {
   const char* c_str() const { return utstring_body(text); }
 };
 
-// A copy of `unit` under a new id, used by one path; inserted into the table.
-ParamUnit* cloneForOnePath(AudioType* type, ParamUnit* unit) {
-  ParamUnit* clone = paramUnitClone(unit);
-  if (clone == nullptr) return nullptr;
-  clone->refCount = 1;
-  clone->paramId = utilFindUnusedParamId(type);
-  HASH_ADD_INT(type->paramUnitHash, paramId, clone);
-  return clone;
-}
-
 ParamUnit* unitById(AudioType* type, int id) {
   ParamUnit* unit = nullptr;
   HASH_FIND_INT(type->paramUnitHash, &id, unit);
   return unit;
 }
 
-// The unit that only `path` uses, made so if needed: the unit of its own tree
-// entry when nobody else uses it, else a clone; a path without an entry gets
-// one, naming a clone of the unit it resolves to now. Null (logged) when there
-// is none. `fieldMessages`: the texts of a bit-field set. Write lock held.
-ParamUnit* unitOfPathOnly(AudioType* type, const char* path, const char* fun, bool fieldMessages) {
+// Applies `change` to the unit that only `path` uses: the unit of its own
+// tree entry when nobody else uses it, else a copy; a path without an entry
+// gets one, naming a copy of the unit it resolves to now. The copy is changed
+// before it is put in place, so a change that fails leaves the tables as they
+// were. False (logged) when there is no unit or the change fails.
+// `fieldMessages`: the texts of a bit-field set. Write lock held.
+template <typename Change>
+bool changeUnitOfPathOnly(AudioType* type, const char* path, const char* fun, bool fieldMessages, Change& change) {
   ParamTree* entry = nullptr;
   HASH_FIND_STR(type->paramTreeHash, path, entry);
+  ParamUnit* unit = nullptr;
   if (entry != nullptr) {
-    ParamUnit* unit = unitById(type, entry->paramId);
+    unit = unitById(type, entry->paramId);
     if (unit == nullptr) {
       if (fieldMessages) {
         ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", fun, path);
@@ -52,42 +47,43 @@ ParamUnit* unitOfPathOnly(AudioType* type, const char* path, const char* fun, bo
         ERR_LOG("%s(), ---Cannot find target paramUnit for paramId %d for %s AudioType. (path = %s)\n", fun,
                 entry->paramId, type->name, path);
       }
-      return nullptr;
+      return false;
     }
     if (unit->refCount == 1) {
       DEBUG_LOG("%s(), Find the ParamUnit by full category path. (paramId = %d, refCount = %d, categoryPath = %s)\n",
                 fun, unit->paramId, unit->refCount, path);
-      return unit;
+      return change(unit);
     }
-    ParamUnit* clone = cloneForOnePath(type, unit);
-    if (clone == nullptr) return nullptr;
-    entry->paramId = clone->paramId;
-    unit->refCount--;
-    DEBUG_LOG("%s(), Find the ParamUnit by full category path.(ref count = %d, new ParamUnit id = %d, categoryPath = %s)\n",
-              fun, unit->refCount, clone->paramId, path);
-    return clone;
-  }
-  ParamUnit* unit = audioTypeGetParamUnit(type, path);
-  if (unit == nullptr) {
+  } else if ((unit = audioTypeGetParamUnit(type, path)) == nullptr) {
     if (fieldMessages) {
       ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", fun, path);
     } else {
       ERR_LOG("%s(), ---paramUnit is NULL\n", fun);
     }
-    return nullptr;
+    return false;
   }
-  ParamUnit* clone = cloneForOnePath(type, unit);
-  if (clone == nullptr) return nullptr;
-  ParamTree* added = paramTreeCreate(clone->paramId, path);
-  if (added == nullptr) {
-    HASH_DEL(type->paramUnitHash, clone);
-    paramUnitRelease(clone);
-    return nullptr;
+  ParamUnit* clone = paramUnitClone(unit);
+  ParamTree* added = entry == nullptr ? paramTreeCreate(0, path) : nullptr;
+  if (clone == nullptr || (entry == nullptr && added == nullptr) || !change(clone)) {
+    if (clone != nullptr) paramUnitRelease(clone);
+    if (added != nullptr) paramTreeRelease(added);
+    return false;
   }
-  HASH_ADD_KEYPTR(hh, type->paramTreeHash, added->categoryPath, strlen(added->categoryPath), added);
-  DEBUG_LOG("%s(), Not found the match paramTree, new paramUnit & paramTree (paramId = %d, categoryPath = %s)\n",
-            fun, clone->paramId, path);
-  return clone;
+  clone->refCount = 1;
+  clone->paramId = utilFindUnusedParamId(type);
+  HASH_ADD_INT(type->paramUnitHash, paramId, clone);
+  if (entry != nullptr) {
+    entry->paramId = clone->paramId;
+    unit->refCount--;
+    DEBUG_LOG("%s(), Find the ParamUnit by full category path.(ref count = %d, new ParamUnit id = %d, categoryPath = %s)\n",
+              fun, unit->refCount, clone->paramId, path);
+  } else {
+    added->paramId = clone->paramId;
+    HASH_ADD_KEYPTR(hh, type->paramTreeHash, added->categoryPath, strlen(added->categoryPath), added);
+    DEBUG_LOG("%s(), Not found the match paramTree, new paramUnit & paramTree (paramId = %d, categoryPath = %s)\n",
+              fun, clone->paramId, path);
+  }
+  return true;
 }
 
 // The setters' checks: "---<what> is NULL" for the first missing argument.
@@ -106,15 +102,13 @@ bool normalise(const char* fun, AudioType* type, const char* categoryPath, Norma
   return out->text != nullptr;
 }
 
-// Under the type's write lock: `change` applied to the unit only `path` uses;
-// on success the type is dirty. 1 on success, 0 (logged) otherwise.
+// `change` applied to the unit only `path` uses; on success the type is
+// dirty. 1 on success, 0 (logged) otherwise. The caller holds the type's
+// write lock.
 template <typename Change>
 int changeUnitOfPath(AudioType* type, const char* path, const char* fun, bool fieldMessages, Change change) {
-  audioTypeWriteLock(type, fun);
-  ParamUnit* unit = unitOfPathOnly(type, path, fun, fieldMessages);
-  const bool done = unit != nullptr && change(unit);
+  const bool done = changeUnitOfPathOnly(type, path, fun, fieldMessages, change);
   if (done) __atomic_store_n(&type->dirty, 1, __ATOMIC_RELAXED);
-  audioTypeUnlock(type);
   return done ? 1 : 0;
 }
 
@@ -134,6 +128,7 @@ int audioTypeSetParamData(AudioType* audioType, const char* categoryPath, ParamI
     INFO_LOG("%s(), paramData = %s\n", __FUNCTION__, text);
     free(text);
   }
+  audioTypeWriteLock(audioType, __FUNCTION__);
   const int done = changeUnitOfPath(audioType, path.c_str(), __FUNCTION__, false, [&](ParamUnit* unit) {
     Param* param = paramUnitGetParamByName(unit, paramInfo->name);
     if (param == nullptr) return true;  // a parameter missing from the unit stays missing
@@ -148,6 +143,7 @@ int audioTypeSetParamData(AudioType* audioType, const char* categoryPath, ParamI
     free(old);
     return true;
   });
+  audioTypeUnlock(audioType);
   if (done) INFO_LOG("%s(), ---\n", __FUNCTION__);
   return done;
 }
@@ -157,9 +153,14 @@ int audioTypeSetFieldData(AudioType* audioType, const char* categoryPath, FieldI
            audioType ? audioType->name : "NULL", categoryPath ? categoryPath : "NULL",
            fieldInfo ? fieldInfo->name : "NULL", value);
   if (!argumentsGiven(__FUNCTION__, audioType, categoryPath, fieldInfo, "fieldInfo")) return 0;
+  // The lock comes before the normalisation here.
+  audioTypeWriteLock(audioType, __FUNCTION__);
   NormalisedPath path;
-  if (!normalise(__FUNCTION__, audioType, categoryPath, &path)) return 0;
-  return changeUnitOfPath(audioType, path.c_str(), __FUNCTION__, true, [&](ParamUnit* unit) {
+  if (!normalise(__FUNCTION__, audioType, categoryPath, &path)) {
+    audioTypeUnlock(audioType);
+    return 0;
+  }
+  const int done = changeUnitOfPath(audioType, path.c_str(), __FUNCTION__, true, [&](ParamUnit* unit) {
     Param* param = paramUnitGetParamByName(unit, fieldInfo->paramInfo->name);
     if (param == nullptr || !paramSetFieldVal(param, fieldInfo, value)) {
       ERR_LOG("%s(), ---Cannot find the param unit (category path = %s)\n", __FUNCTION__, path.c_str());
@@ -168,6 +169,8 @@ int audioTypeSetFieldData(AudioType* audioType, const char* categoryPath, FieldI
     if (__atomic_load_n(&appDebugLevel, __ATOMIC_RELAXED) == 0) utilShowParamValue(param);
     return true;
   });
+  audioTypeUnlock(audioType);
+  return done;
 }
 
 int audioTypeParamUnitCopy(AudioType* audioType, const char* srcCategoryPath, const char* dstCategoryPath) {

@@ -4,6 +4,7 @@
 
 #include <paramvault/ParamInfo.h>
 
+#include "XmlRecord.h"
 #include "DataType.h"
 #include "Log.h"
 #include "XmlAttr.h"

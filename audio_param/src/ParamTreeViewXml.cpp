@@ -6,6 +6,8 @@
 
 #include <paramvault/ParamTreeView.h>
 
+#include "ParamTreeViewLoad.h"
+#include "XmlRecord.h"
 #include "Log.h"
 #include "XmlAttr.h"
 #include "XmlFile.h"

@@ -7,6 +7,7 @@
 
 #include <paramvault/ParamUnit.h>
 
+#include "XmlRecord.h"
 #include "Log.h"
 #include "XmlAttr.h"
 #include "ParamUnitXml.h"

@@ -1,7 +1,8 @@
 // Reloading an audio type's data file, and applying every data file of the
 // custom directory. A reload builds the new units and tree beside the ones in
-// force and swaps them in only when the whole file loaded: a bad file never
-// costs the running service its parameters.
+// force and swaps them in only when the whole file loaded and answers every
+// path the data in force answered: a bad file never costs the running service
+// its parameters.
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 
 #include <string>
 
+#include "AnswerCheck.h"
 #include "Log.h"
 #include "SavedFiles.h"
 #include "Watcher.h"
@@ -96,7 +98,8 @@ int appHandleReloadAudioType(AppHandle* appHandle, const char* audioTypeName) {
   const int oldUnusedId = type->unusedParamId;
   type->paramUnitHash = nullptr;
   type->paramTreeHash = nullptr;
-  const bool loaded = audioTypeLoadParamUnitHash(type) && audioTypeLoadParamTreeHash(type);
+  const bool loaded = audioTypeLoadParamUnitHash(type) && audioTypeLoadParamTreeHash(type) &&
+                      pvAnswersAsBefore(type, oldUnits, oldTree);
   if (loaded) {
     releaseUnitsAndTree(oldUnits, oldTree);
   } else {

@@ -1,7 +1,8 @@
 // Saving an audio type's data file: the tree and the units as they are, or
 // one tree entry and one unit for every combination of categories. The file
 // is written beside its final name and renamed over it, so a save that fails
-// (a full disk, say) leaves the previous file whole.
+// (a full disk, say) leaves the previous file whole, and saves from several
+// processes at once each leave a whole file.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,16 +16,16 @@
 
 #include <string>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
-#include <map>
-#include <mutex>
-#include <utility>
+#include <atomic>
 
 #include "Log.h"
 #include "SavedFiles.h"
 #include "SearchDirs.h"
 #include "kv/path.h"
+#include "kv/unique_fd.h"
 
 namespace {
 
@@ -76,49 +77,77 @@ bool writeAll(int fd, const xmlChar* data, int size) {
   return true;
 }
 
-std::mutex gSavedLock;
-std::map<AudioType*, std::pair<dev_t, ino_t>> gSaved;
+// The type's lock file in the save folder, held exclusively (across
+// processes) while a save writes and renames. Its name, like the temporary
+// files', does not hold the data files' suffix: the watcher ignores it.
+kv::UniqueFd lockTypeFile(const char* saveDir, const char* typeName) {
+  const std::string path = std::string(saveDir) + "/." + typeName + "_AudioParam.lock";
+  kv::UniqueFd fd(kv_open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0660));
+  while (fd.valid() && flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) fd.reset();
+  }
+  return fd;
+}
 
-// Writes `doc` to `path` through a temporary file in the same folder, synced
-// and renamed over it. The temporary name does not end in the data files'
-// suffix, so a watcher of the folder reacts only to the rename.
+// A new temporary file beside the data file, unique to this save.
+kv::UniqueFd createTemporary(const char* saveDir, const char* typeName, std::string* tmp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; attempt++) {
+    *tmp = std::string(saveDir) + "/." + typeName + "_AudioParam." + std::to_string(getpid()) + "." +
+           std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+    kv::UniqueFd fd(kv_open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  return kv::UniqueFd();
+}
+
+// Makes a rename in `dir` survive a power loss. A folder that cannot be
+// synced (EINVAL: not supported there) is taken as synced.
+bool syncDirectory(const char* dir) {
+  kv::UniqueFd fd(kv_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.valid() && (fsync(fd.get()) == 0 || errno == EINVAL);
+}
+
+// Writes `doc` to `path` through a temporary file of its own in the same
+// folder, synced and renamed over it, and syncs the folder. The type's lock
+// file orders concurrent saves, in this process or another. The temporary
+// name does not end in the data files' suffix, so a watcher of the folder
+// reacts only to the rename.
 bool saveDocument(AudioType* type, xmlDoc* doc, const char* saveDir, const char* typeName, const char* path) {
   xmlChar* text = nullptr;
   int size = 0;
   xmlDocDumpFormatMemoryEnc(doc, &text, &size, "UTF-8", 1);
   if (text == nullptr) return false;
-  const std::string tmp = std::string(saveDir) + "/." + typeName + "_AudioParam.tmp";
-  int fd = kv_open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  const unsigned long long hash = pvContentHash(text, static_cast<size_t>(size));
+  kv::UniqueFd lock = lockTypeFile(saveDir, typeName);
+  std::string tmp;
+  kv::UniqueFd fd = lock.valid() ? createTemporary(saveDir, typeName, &tmp) : kv::UniqueFd();
   struct stat st = {};
-  bool ok = fd >= 0 && writeAll(fd, text, size) && fsync(fd) == 0 && fstat(fd, &st) == 0;
-  if (fd >= 0 && close(fd) != 0) ok = false;
+  bool ok = fd.valid() && writeAll(fd.get(), text, size) && fsync(fd.get()) == 0 && fstat(fd.get(), &st) == 0;
+  if (ok) {
+    // Known before it comes into place: the watcher may see the rename at once.
+    pvRememberSavedFile(type, st, hash);
+    ok = kv_rename(tmp.c_str(), path) == 0;
+  }
+  const int error = errno;
   xmlFree(text);
-  if (ok) pvRememberSavedFile(type, st.st_dev, st.st_ino);
-  if (ok && kv_rename(tmp.c_str(), path) == 0) return true;
-  kv_unlink(tmp.c_str());
-  return false;
+  fd.reset();  // synced above: closing cannot lose what was written
+  if (!ok) {
+    if (!tmp.empty()) kv_unlink(tmp.c_str());
+    ERR_LOG("%s(), Cannot save %s (%s); the previous file is kept\n", "audioTypeSaveAudioParamXml", path,
+            strerror(error));
+    return false;
+  }
+  if (!syncDirectory(saveDir)) {
+    // In place, but a power loss may still undo the rename: not reported as saved.
+    ERR_LOG("%s(), %s is in place but %s cannot be synced (%s)\n", "audioTypeSaveAudioParamXml", path, saveDir,
+            strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
-
-void pvRememberSavedFile(AudioType* audioType, dev_t dev, ino_t ino) {
-  std::lock_guard<std::mutex> guard(gSavedLock);
-  gSaved[audioType] = {dev, ino};
-}
-
-bool pvIsSavedFile(AudioType* audioType, const char* path) {
-  char resolved[4096];
-  struct stat st;
-  if (kv_resolve_path(path, resolved, sizeof resolved) == nullptr || stat(resolved, &st) != 0) return false;
-  std::lock_guard<std::mutex> guard(gSavedLock);
-  auto it = gSaved.find(audioType);
-  return it != gSaved.end() && it->second.first == st.st_dev && it->second.second == st.st_ino;
-}
-
-void pvForgetSavedFile(AudioType* audioType) {
-  std::lock_guard<std::mutex> guard(gSavedLock);
-  gSaved.erase(audioType);
-}
 
 extern "C" {
 
@@ -177,8 +206,6 @@ int audioTypeSaveAudioParamXml(AudioType* audioType, const char* saveDir, int cl
   if (saveDocument(audioType, doc, saveDir, audioType->name, path)) {
     if (clearDirty) __atomic_store_n(&audioType->dirty, 0, __ATOMIC_RELAXED);
     result = 1;
-  } else {
-    ERR_LOG("%s(), Cannot save %s (%s); the previous file is kept\n", __FUNCTION__, path, strerror(errno));
   }
   audioTypeUnlock(audioType);
   xmlFreeDoc(doc);

@@ -15,6 +15,7 @@
 
 #include <paramvault/AudioType.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -38,9 +39,42 @@ bool installSignalHandler() {
   return sigaction(SIGUSR1, &action, nullptr) == 0;
 }
 
-// The one-shot reload threads of each handle, joined when it stops.
+// A one-shot reload thread: it says when its work is done, so the next
+// switch-on joins it (and frees its stack) rather than the handle's stop.
+struct ReloadRun {
+  AppHandle* handle;
+  pthread_t thread{};
+  std::atomic<bool> finished{false};
+};
+
+void* runReload(void* arg) {
+  auto* run = static_cast<ReloadRun*>(arg);
+  reloadCustXmlThreadLoop(run->handle);
+  run->finished.store(true, std::memory_order_release);
+  return nullptr;
+}
+
+void joinRun(ReloadRun* run) {
+  pthread_join(run->thread, nullptr);
+  delete run;
+}
+
+// The reload threads of each handle not joined yet.
 std::mutex gReloadLock;
-std::multimap<AppHandle*, pthread_t> gReloadThreads;
+std::multimap<AppHandle*, ReloadRun*> gReloadThreads;
+
+// Joins the finished reload threads of `appHandle`. gReloadLock held.
+void reapFinishedRuns(AppHandle* appHandle) {
+  auto range = gReloadThreads.equal_range(appHandle);
+  for (auto it = range.first; it != range.second;) {
+    if (it->second->finished.load(std::memory_order_acquire)) {
+      joinRun(it->second);
+      it = gReloadThreads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 // Waits for `fd` to be readable (fd < 0: only for the timeout, in ms; -1:
 // none) with SIGUSR1 let through. 1 readable, 0 timeout, -1 with errno.
@@ -193,14 +227,17 @@ void appHandleCustXmlEnableChanged(AppHandle* appHandle, int enable) {
   __atomic_store_n(&appHandle->xmlChangedNotifyEnabled, enable == 1 ? 1 : 0, __ATOMIC_RELEASE);
   INFO_LOG("%s(), xmlChangedNotifyEnabled = %d\n", __FUNCTION__, enable == 1 ? 1 : 0);
   if (enable != 1) return;
-  // Joinable, and joined when the handle stops: it never outlives the handle.
+  // Joinable: joined at the next switch-on once finished, or when the handle
+  // stops; it never outlives the handle and its stack is not kept.
   std::lock_guard<std::mutex> guard(gReloadLock);
-  pthread_t thread;
-  if (pthread_create(&thread, nullptr, reloadCustXmlThreadLoop, appHandle) != 0) {
+  reapFinishedRuns(appHandle);
+  auto* run = new ReloadRun{appHandle};
+  if (pthread_create(&run->thread, nullptr, runReload, run) != 0) {
+    delete run;
     ERR_LOG("%s(), Create reload cust xml thread fail!\n", __FUNCTION__);
     return;
   }
-  gReloadThreads.emplace(appHandle, thread);
+  gReloadThreads.emplace(appHandle, run);
 }
 
 }  // extern "C"
@@ -235,13 +272,13 @@ void pvStopWatcher(AppHandle* appHandle) {
     pthread_join(appHandle->appThread, nullptr);
     INFO_LOG("%s(), inotify thread joined\n", "appHandleUninit");
   }
-  std::multimap<AppHandle*, pthread_t> mine;
+  std::multimap<AppHandle*, ReloadRun*> mine;
   {
     std::lock_guard<std::mutex> guard(gReloadLock);
     auto range = gReloadThreads.equal_range(appHandle);
     mine.insert(range.first, range.second);
     gReloadThreads.erase(range.first, range.second);
   }
-  for (auto& [handle, thread] : mine) pthread_join(thread, nullptr);
+  for (auto& entry : mine) joinRun(entry.second);
   __atomic_store_n(&appHandle->inotifyFd, -1, __ATOMIC_RELEASE);
 }

@@ -4,6 +4,7 @@
 
 #include <paramvault/AudioType.h>
 
+#include "XmlRecord.h"
 #include "Log.h"
 
 extern "C" {

@@ -2,9 +2,11 @@
 // saving in both modes (byte for byte) and a save that cannot be written,
 // the change callbacks and reloads that keep the data in force when a file
 // is bad.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -142,6 +144,24 @@ TEST_F(ChangeTest, RefusalsChangeNothing) {
   EXPECT_EQ(7, gain(t, "Band,NB,Profile,Normal"));
 }
 
+// A set that fails once the shared unit was copied leaves the tables as they
+// were: no extra unit, the paths still share theirs.
+TEST_F(ChangeTest, AFailedSetLeavesTheTablesAsTheyWere) {
+  AudioType* t = load();
+  ParamInfo* g = audioTypeGetParamInfoByName(t, "gain");
+  const unsigned units = HASH_COUNT(t->paramUnitHash);
+  const unsigned entries = HASH_COUNT(t->paramTreeHash);
+  for (const char* path : {"Band,NB,Profile,Normal", "Band,WB,Profile,HAC"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(0, audioTypeSetParamData(t, path, g, nullptr, 0));
+    EXPECT_EQ(units, HASH_COUNT(t->paramUnitHash));
+    EXPECT_EQ(entries, HASH_COUNT(t->paramTreeHash));
+  }
+  EXPECT_EQ(2, unitById(t, 7)->refCount);
+  EXPECT_EQ(7, unitOf(t, "Band,NB,Profile,Normal")->paramId);
+  EXPECT_EQ(0, t->dirty);
+}
+
 TEST_F(ChangeTest, CopyMakesTheDestinationShareTheSource) {
   AudioType* t = load();
   ASSERT_EQ(1, setGain(t, "Band,NB,Profile,Normal", 70));  // NB,Normal now has a unit of its own
@@ -196,17 +216,42 @@ TEST_F(ChangeTest, SaveWritesTheTreeAndUnits) {
   instance()->saveFullTree = 1;
   ASSERT_EQ(1, audioTypeSaveAudioParamXml(t, "/data/full", 1));
   EXPECT_EQ(0, t->dirty);
-  const std::string full = file("/data/full/Speech_AudioParam.xml");
-  // The empty path, then every combination in order, each with its own unit.
-  for (const char* line :
-       {"<Param path=\"\" param_id=\"0\"/>", "<Param path=\"NB,Normal\" param_id=\"1\"/>",
-        "<Param path=\"NB,HAC\" param_id=\"2\"/>", "<Param path=\"WB,Normal\" param_id=\"3\"/>",
-        "<Param path=\"WB,HAC\" param_id=\"4\"/>",
-        "<ParamUnit param_id=\"1\" path_desc=\"NB,Normal\">\n      <Param name=\"gain\" value=\"70\"/>",
-        "<ParamUnit param_id=\"2\" path_desc=\"NB,HAC\">\n      <Param name=\"gain\" value=\"7\"/>",
-        "<ParamUnit param_id=\"4\" path_desc=\"WB,HAC\">\n      <Param name=\"gain\" value=\"2\"/>"}) {
-    EXPECT_NE(full.find(line), std::string::npos) << line << "\n" << full;
-  }
+  // The empty path, then every combination in order, each with a unit of its
+  // own holding what the path resolves to (shared units written per path).
+  EXPECT_EQ(R"(<?xml version="1.0" encoding="UTF-8"?>
+<AudioParam version="1.0">
+  <ParamTree>
+    <Param path="" param_id="0"/>
+    <Param path="NB,Normal" param_id="1"/>
+    <Param path="NB,HAC" param_id="2"/>
+    <Param path="WB,Normal" param_id="3"/>
+    <Param path="WB,HAC" param_id="4"/>
+  </ParamTree>
+  <ParamUnitPool>
+    <ParamUnit param_id="0" path_desc="">
+      <Param name="gain" value="0"/>
+      <Param name="coef" value="0x0,0x0"/>
+    </ParamUnit>
+    <ParamUnit param_id="1" path_desc="NB,Normal">
+      <Param name="gain" value="70"/>
+      <Param name="coef" value="0x70,0xF7"/>
+    </ParamUnit>
+    <ParamUnit param_id="2" path_desc="NB,HAC">
+      <Param name="gain" value="7"/>
+      <Param name="coef" value="0x70,0xF7"/>
+    </ParamUnit>
+    <ParamUnit param_id="3" path_desc="WB,Normal">
+      <Param name="gain" value="2"/>
+      <Param name="coef" value="0x20,0x22"/>
+    </ParamUnit>
+    <ParamUnit param_id="4" path_desc="WB,HAC">
+      <Param name="gain" value="2"/>
+      <Param name="coef" value="0x20,0x22"/>
+    </ParamUnit>
+  </ParamUnitPool>
+</AudioParam>
+)",
+            file("/data/full/Speech_AudioParam.xml"));
   instance()->saveFullTree = 0;
 }
 
@@ -229,7 +274,16 @@ TEST_F(ChangeTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(0, result);
   EXPECT_EQ(1, t->dirty);
   EXPECT_EQ(before, file("/data/save/Speech_AudioParam.xml"));
-  EXPECT_FALSE(std::ifstream(handset_->hostPath("/data/save/.Speech_AudioParam.tmp")).good());
+  // No temporary stays: only the data file and the type's lock file.
+  std::vector<std::string> left;
+  if (DIR* d = opendir(handset_->hostPath("/data/save").c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{".Speech_AudioParam.lock", "Speech_AudioParam.xml"}), left);
 }
 
 std::vector<std::string>* gCalls;
@@ -260,12 +314,18 @@ TEST_F(ChangeTest, CallbacksAreToldInRegistrationOrder) {
   appHandleUnregXmlChangedCb(h, second);
 }
 
-// A reload applies a good file; a bad one keeps the data in force. The files
+// A reload applies a good file; a bad one, or one that parses but would leave
+// paths without an answer, keeps the data in force (the last good answers). The files
 // go to the vendor directory, which the handle's watcher does not watch, so
 // only the test's own calls reload.
 TEST_F(ChangeTest, AReloadKeepsTheDataWhenTheFileIsBad) {
   AudioType* t = load();
   AppHandle* h = instance();
+  // kData with the first `from` replaced by `to`.
+  auto with = [](const std::string& from, const std::string& to) {
+    std::string text = kData;
+    return text.replace(text.find(from), from.size(), to);
+  };
   struct Case {
     const char* name;
     std::string content;
@@ -276,7 +336,12 @@ TEST_F(ChangeTest, AReloadKeepsTheDataWhenTheFileIsBad) {
       {"a file without units", "<?xml version=\"1.0\"?>\n<AudioParam version=\"1.0\"><ParamTree>"
                                "<Param path=\"\" param_id=\"0\"/></ParamTree></AudioParam>\n",
        0, 7},
-      {"a good file", std::string(kData).replace(std::string(kData).find("value=\"7\""), 9, "value=\"77\""), 1, 77},
+      {"a tree entry naming a missing unit", with("<Param path=\"NB,HAC\" param_id=\"7\"/>",
+                                                   "<Param path=\"NB,HAC\" param_id=\"9\"/>"), 0, 7},
+      {"an empty unit", with("<Param name=\"gain\" value=\"7\"/>\n      <Param name=\"coef\" value=\"0x70,0xf7\"/>", ""),
+       0, 7},
+      {"an invalid unit id", with("<ParamUnit param_id=\"7\">", "<ParamUnit param_id=\"x7\">"), 0, 7},
+      {"a good file", with("value=\"7\"", "value=\"77\""), 1, 77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,6 +350,7 @@ TEST_F(ChangeTest, AReloadKeepsTheDataWhenTheFileIsBad) {
     __atomic_store_n(&t->allowReload, 1, __ATOMIC_RELEASE);
     EXPECT_EQ(c.result, appHandleReloadAudioType(h, "Speech"));
     EXPECT_EQ(c.gainAfter, gain(t, "Band,NB,Profile,Normal"));
+    EXPECT_EQ(c.gainAfter, gain(t, "Band,NB,Profile,HAC"));
   }
   EXPECT_EQ(0, appHandleReloadAudioType(h, "Nothing"));
   EXPECT_TRUE(log_.contains(ANDROID_LOG_ERROR, kTag, "appHandleReloadAudioType(), Invalid AudioType name = Nothing\n"));

@@ -335,15 +335,17 @@ TEST(FeatureOptionNodes, ConditionOfAnElementAndTheDescriptionGetters) {
     int defaultValue;
     int enabled;
   } expected[] = {{0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 1}, {0, 0}};
-  int i = 0;
-  for (xmlNode* n = xmlFirstRecord(xmlDocGetRootElement(d), "Category"); n != nullptr;
-       n = xmlNextRecord(n, "Category"), i++) {
-    ASSERT_LT(i, 6);
-    EXPECT_EQ(expected[i].enabled, appHandleIsNodeFeatureOptionEnabled(&h, n, expected[i].defaultValue)) << i;
+  std::vector<xmlNode*> categories;
+  for (xmlNode* n = xmlDocGetRootElement(d)->children; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "Category")) categories.push_back(n);
+  }
+  ASSERT_EQ(6u, categories.size());
+  for (size_t i = 0; i < categories.size(); i++) {
+    EXPECT_EQ(expected[i].enabled, appHandleIsNodeFeatureOptionEnabled(&h, categories[i], expected[i].defaultValue))
+        << i;
   }
   // An element without a condition answers the default.
-  EXPECT_EQ(6, i);
-  EXPECT_EQ(1, appHandleIsNodeFeatureOptionEnabled(&h, xmlFirstRecord(xmlDocGetRootElement(d), "Category"), 1));
+  EXPECT_EQ(1, appHandleIsNodeFeatureOptionEnabled(&h, categories[0], 1));
 
   AudioType* t = audioTypeCreate(&h, "Speech");
   kv::LogCapture log;

@@ -134,6 +134,22 @@ TEST_F(ToolTest, ListShowsTypesWithVersions) {
   EXPECT_EQ("", r.err);
 }
 
+TEST_F(ToolTest, ParamsListParametersAndFields) {
+  Printed r = run([](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdParams(v, "Speech", io); });
+  EXPECT_EQ(0, r.rc) << r.err;
+  EXPECT_EQ("Speech: 3 parameters (name  type; fields: name  element  bits  check list)\n"
+            "gain  int\n"
+            "mode  ushort_array\n"
+            "  aec    element 1  bits 8..8  0,off,1,on\n"
+            "  level  element 0  bits 0..7\n"
+            "fir   short_array\n",
+            r.out);
+  EXPECT_EQ("", r.err);
+  r = run([](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdParams(v, "Nothing", io); });
+  EXPECT_EQ(1, r.rc);
+  EXPECT_THAT(r.err, ::testing::HasSubstr("unknown audio type \"Nothing\""));
+}
+
 TEST_F(ToolTest, CategoriesShowWordingsGroupsAndAliases) {
   Printed r = run([](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdCategories(v, "Speech", io); });
   EXPECT_EQ(0, r.rc);
@@ -370,6 +386,74 @@ TEST_F(ToolChangeTest, SetSavesIntoTheCustomDirectory) {
   }
 }
 
+// set and setfield print the value as stored, and say so when the conversion
+// changed what was typed.
+TEST_F(ToolChangeTest, SetPrintsTheValueAsStored) {
+  pvtool::Vault vault({});
+  struct Case {
+    const char* param;
+    const char* field;  // null: a parameter set
+    const char* typed;
+    const char* printed;
+  } cases[] = {
+      {"gain", nullptr, "0x10", "Speech gain = 16 for Band,NB\n"},
+      {"mode", nullptr, "1,x", "Speech mode = 0x1,0x0 for Band,NB (typed \"1,x\": stored as converted)\n"},
+      {"mode", nullptr, "0x34,256", "Speech mode = 0x34,0x100 for Band,NB\n"},
+      {"mode", "level", "0x12", "Speech mode.level = 18 for Band,NB\n"},
+      {"mode", "aec", "3", "Speech mode.aec = 1 for Band,NB (typed \"3\": stored as converted)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Printed r = run(vault, [&](const pvtool::Vault& v, pvtool::Output io) {
+      return c.field ? pvtool::cmdSetField(v, "Speech", "Band,NB", c.param, c.field, c.typed, io)
+                     : pvtool::cmdSet(v, "Speech", "Band,NB", c.param, c.typed, io);
+    });
+    EXPECT_EQ(0, r.rc) << r.err;
+    EXPECT_EQ(std::string(c.printed) + "saved /data/vendor/audiohal/audio_param/Speech_AudioParam.xml\n", r.out);
+  }
+  // A parameter the path's unit leaves out stays out: nothing is stored.
+  Printed r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) {
+    return pvtool::cmdSet(v, "Speech", "Band,NB", "fir", "1,2", io);
+  });
+  EXPECT_EQ(1, r.rc);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("paramvault: the unit of \"Band,NB\" holds no fir (its data file leaves it out): nothing stored\n", r.err);
+}
+
+// watch names a type to follow; an unknown one, or a count of seconds that is
+// not a number, fails with one clear line.
+TEST_F(ToolChangeTest, WatchRefusesAnUnknownType) {
+  pvtool::Vault vault({});
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {{{"Nothing"}, "unknown audio type \"Nothing\""},
+               {{"Speech", "soon"}, "\"soon\" is not a number of seconds"}};
+  for (const Case& c : cases) {
+    Printed r = run(vault, [&](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdWatch(v, c.args, io); });
+    EXPECT_NE(0, r.rc);
+    EXPECT_EQ("", r.out);
+    EXPECT_THAT(r.err, ::testing::HasSubstr(c.message));
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+  }
+  Printed r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) {
+    return pvtool::cmdWatch(v, {"Speech", "1"}, io);
+  });
+  EXPECT_EQ(0, r.rc) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("watching Speech in /data/vendor/audiohal/audio_param/ (1 s)"));
+}
+
+// --dir of a folder that is not there fails with one clear line.
+TEST_F(ToolChangeTest, AMissingDirIsRefused) {
+  std::string problem;
+  EXPECT_FALSE(pvtool::dirsExist({handset_->hostPath(kVendorDir), "/no/such/folder"}, &problem));
+  EXPECT_EQ("--dir /no/such/folder: no such directory", problem);
+  ASSERT_TRUE(handset_->writeFile("/data/plainfile", "x"));
+  EXPECT_FALSE(pvtool::dirsExist({handset_->hostPath("/data/plainfile")}, &problem));
+  EXPECT_THAT(problem, ::testing::HasSubstr("not a directory"));
+  EXPECT_TRUE(pvtool::dirsExist({handset_->hostPath(kVendorDir)}, &problem));
+}
+
 TEST_F(ToolChangeTest, ChangesNeedTheHandset) {
   pvtool::Vault vault({handset_->hostPath(kVendorDir)});
   Printed r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) {
@@ -377,7 +461,7 @@ TEST_F(ToolChangeTest, ChangesNeedTheHandset) {
   });
   EXPECT_EQ(2, r.rc);
   EXPECT_THAT(r.err, ::testing::HasSubstr("works on the handset's set"));
-  r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdWatch(v, 1, io); });
+  r = run(vault, [](const pvtool::Vault& v, pvtool::Output io) { return pvtool::cmdWatch(v, {"1"}, io); });
   EXPECT_EQ(2, r.rc);
 }
 

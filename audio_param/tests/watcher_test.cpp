@@ -2,7 +2,11 @@
 // process, a directory deleted and made again, a change saved through the
 // text interface reaching a second handle in another process, and uninit
 // ending the watcher promptly in every state.
+#include <dirent.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +14,9 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <paramvault/ParamUnit.h>
@@ -60,6 +66,65 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
   return true;
 }
 
+// Whether thread `tid` of this process is asleep (blocked in a wait).
+bool threadAsleep(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() &&
+         (stat[paren + 2] == 'S' || stat[paren + 2] == 'D');
+}
+
+size_t threadCount() {
+  size_t n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (struct dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+// The process's mapped address space in bytes, from its map (which an
+// emulator shows as the program sees it).
+size_t addressSpace() {
+  std::ifstream in("/proc/self/maps");
+  size_t total = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned long long start = 0, end = 0;
+    if (sscanf(line.c_str(), "%llx-%llx", &start, &end) == 2) total += static_cast<size_t>(end - start);
+  }
+  return total;
+}
+
+// The gain of the instance, read as a tool reads it (under the type's lock).
+std::string instanceGain() {
+  char* text = utilNativeGetParam("Speech", "Band,NB", "gain");
+  std::string out = text ? text : "";
+  free(text);
+  return out;
+}
+
+// A callback that reads a parameter while another thread registers a
+// callback; what it saw is checked once the notification returned.
+std::thread gRegistrar;
+std::atomic<pid_t> gRegistrarTid{0};
+std::future<std::string> gCallbackRead;
+std::atomic<bool> gReadInTime{false};
+void readingCallback(AppHandle* h, const char*) {
+  gRegistrar = std::thread([h] {
+    gRegistrarTid = static_cast<pid_t>(syscall(SYS_gettid));
+    appHandleRegXmlChangedCb(h, record);
+  });
+  // Until the registration waits: for this notification to end, and (taken
+  // in the wrong order) holding the handle lock.
+  eventually([] {
+    const pid_t tid = gRegistrarTid;
+    return tid != 0 && threadAsleep(tid);
+  });
+  gCallbackRead = std::async(std::launch::async, instanceGain);
+  gReadInTime = gCallbackRead.wait_for(10s) == std::future_status::ready;
+}
+
 class WatcherTest : public ParamVaultTest {
  protected:
   void SetUp() override {
@@ -70,12 +135,7 @@ class WatcherTest : public ParamVaultTest {
     gTold.clear();
   }
   // The gain of the instance, read as a tool reads it (under the type's lock).
-  static std::string gain() {
-    char* text = utilNativeGetParam("Speech", "Band,NB", "gain");
-    std::string out = text ? text : "";
-    free(text);
-    return out;
-  }
+  static std::string gain() { return instanceGain(); }
   static bool told(const std::string& name) {
     std::lock_guard<std::mutex> guard(gLock);
     return std::find(gTold.begin(), gTold.end(), name) != gTold.end();
@@ -144,6 +204,41 @@ TEST_F(WatcherTest, AChangeMadeAfterASaveSurvivesTheSavesReload) {
   appHandleUnregXmlChangedCb(h, record);
 }
 
+// A tool rewrites the custom file in place after this handle saved it: the
+// same file, new content. It is applied, not taken for the handle's own save.
+TEST_F(WatcherTest, AnInPlaceRewriteAfterAnOwnSaveIsApplied) {
+  AppHandle* h = instance();
+  appHandleRegXmlChangedCb(h, record);
+  ASSERT_TRUE(watching());
+  ASSERT_EQ(1, utilNativeSetParam("Speech", "Band,NB", "gain", "10"));
+  ASSERT_EQ(1, utilNativeSaveXml("Speech"));
+  ASSERT_TRUE(eventually([this] { return log_.count("is the file this handle saved") > 0; }));
+  const std::string path = handset_->hostPath(std::string(kCustomDir) + "Speech_AudioParam.xml");
+  struct stat saved = {}, rewritten = {};
+  ASSERT_EQ(0, stat(path.c_str(), &saved));
+  writeFromAnotherProcess("Speech", dataWithGain(42));
+  ASSERT_EQ(0, stat(path.c_str(), &rewritten));
+  ASSERT_EQ(saved.st_ino, rewritten.st_ino) << "rewritten in place";
+  EXPECT_TRUE(eventually([] { return gain() == "42"; })) << gain();
+  appHandleUnregXmlChangedCb(h, record);
+}
+
+// A callback reads a parameter while another thread registers a callback:
+// neither waits for the other for good, and the registration takes effect.
+TEST_F(WatcherTest, ARegistrationDuringANotificationCompletes) {
+  AppHandle* h = instance();
+  appHandleRegXmlChangedCb(h, readingCallback);
+  gRegistrarTid = 0;
+  appHandleNotifyAllCallbacks(h, "Speech");
+  gRegistrar.join();
+  EXPECT_TRUE(gReadInTime) << "the callback's read waited for the registration";
+  EXPECT_EQ("1", gCallbackRead.get());
+  appHandleUnregXmlChangedCb(h, readingCallback);
+  appHandleNotifyAllCallbacks(h, "Volume");
+  EXPECT_TRUE(told("Volume")) << "the callback registered meanwhile is told";
+  appHandleUnregXmlChangedCb(h, record);
+}
+
 // A change made through the text interface is saved, seen by the watcher of a
 // second handle in another process, reloaded there and visible.
 TEST_F(WatcherTest, ASavedChangeReachesAHandleInAnotherProcess) {
@@ -194,19 +289,20 @@ TEST_F(WatcherTest, ASavedChangeReachesAHandleInAnotherProcess) {
 }
 
 // Readers query while a writer sets and saves and another process drops data
-// files into the custom directory: every answer is a whole value (no reader
-// sees a unit being built), and TSan sees no race.
-TEST_F(WatcherTest, ReadersNeverSeeAHalfBuiltUnit) {
+// files into the custom directory: every answer is a value that was set,
+// dropped or shipped (no reader sees a unit being built), the file left last
+// is the one in force, and TSan sees no race.
+TEST_F(WatcherTest, ReadersSeeOnlyWholeValuesAndTheLastFileApplies) {
   instance();
   ASSERT_TRUE(watching());
   appSetDebugLevel(3);  // errors only: the readers would flood the log
-  const std::string dir = handset_->hostPath(kCustomDir);
+  const std::string file = handset_->hostPath(kCustomDir) + "Speech_AudioParam.xml";
   pid_t dropper = fork();
   ASSERT_GE(dropper, 0);
   if (dropper == 0) {
     for (int i = 0; i < 40; i++) {
       const std::string content = dataWithGain(5000 + i);
-      FILE* f = fopen((dir + "Speech_AudioParam.xml").c_str(), "w");
+      FILE* f = fopen(file.c_str(), "w");
       if (f == nullptr) _exit(2);
       fwrite(content.data(), 1, content.size(), f);
       fclose(f);
@@ -215,14 +311,16 @@ TEST_F(WatcherTest, ReadersNeverSeeAHalfBuiltUnit) {
     _exit(0);
   }
   std::atomic<bool> stop{false};
-  std::atomic<int> bad{0}, reads{0};
+  std::atomic<int> reads{0};
+  std::mutex seenLock;
+  std::set<std::string> seen;
   std::vector<std::thread> readers;
   for (int r = 0; r < 3; r++) {
     readers.emplace_back([&] {
       while (!stop) {
         const std::string v = gain();
-        char* end = nullptr;
-        if (v.empty() || (strtol(v.c_str(), &end, 10), *end != '\0')) bad++;
+        std::lock_guard<std::mutex> guard(seenLock);
+        seen.insert(v);
         reads++;
       }
     });
@@ -239,8 +337,20 @@ TEST_F(WatcherTest, ReadersNeverSeeAHalfBuiltUnit) {
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(0, bad.load()) << "of " << reads.load() << " reads";
   EXPECT_GT(reads.load(), 0);
+  std::set<std::string> valid = {"1"};
+  for (int i = 0; i < 30; i++) valid.insert(std::to_string(100 + i));
+  for (int i = 0; i < 40; i++) valid.insert(std::to_string(5000 + i));
+  for (const std::string& v : seen) EXPECT_EQ(1u, valid.count(v)) << "read \"" << v << "\"";
+  // Whoever wrote last, the file left is the data in force.
+  std::ifstream in(file);
+  const std::string last((std::istreambuf_iterator<char>(in)), {});
+  const std::string key = "name=\"gain\" value=\"";
+  const size_t at = last.find(key);
+  ASSERT_NE(std::string::npos, at) << last;
+  const size_t from = at + key.size();
+  const std::string lastGain = last.substr(from, last.find('"', from) - from);
+  EXPECT_TRUE(eventually([&] { return gain() == lastGain; })) << gain() << " in force, " << lastGain << " in the file";
 }
 
 // uninit ends the watcher promptly: blocked in its wait, and still retrying a
@@ -272,17 +382,49 @@ TEST_F(WatcherTest, UninitEndsTheWatcherInEveryState) {
 }
 
 // Custom files switched back on: a one-shot thread applies every custom file;
-// it never outlives the handle.
+// it never outlives the handle. Switched off, a file written there is
+// reloaded from the read-only directories and no callback is told.
 TEST_F(WatcherTest, SwitchingCustomFilesOnAppliesThem) {
   AppHandle* h = instance();
   ASSERT_TRUE(watching());
+  appHandleRegXmlChangedCb(h, record);
   appHandleCustXmlEnableChanged(h, 0);
   writeFromAnotherProcess("Speech", dataWithGain(5));
   // Reloaded from the read-only directories: the custom file is ignored.
   EXPECT_TRUE(eventually([this] { return log_.count("appHandleReloadAudioType(), Load xml file successfully.") > 0; }));
   EXPECT_EQ("1", gain());
+  EXPECT_FALSE(told("Speech")) << "a callback ran while custom files were off";
   appHandleCustXmlEnableChanged(h, 1);
   EXPECT_TRUE(eventually([] { return gain() == "5"; })) << gain();
+  EXPECT_TRUE(eventually([] { return told("Speech"); }));
+  appHandleUnregXmlChangedCb(h, record);
+}
+
+// Each switch-on starts a one-shot thread; a finished one gives its stack
+// back at the next switch-on at the latest, so switch-ons do not add up.
+TEST_F(WatcherTest, RepeatedSwitchOnsKeepTheProcessSizeFlat) {
+  AppHandle* h = instance();
+  ASSERT_TRUE(watching());
+  appSetDebugLevel(3);
+  size_t stack = 0;
+  pthread_attr_t attr;
+  ASSERT_EQ(0, pthread_getattr_default_np(&attr));
+  pthread_attr_getstacksize(&attr, &stack);
+  pthread_attr_destroy(&attr);
+  if (stack == 0) stack = 1 << 20;
+  const size_t threads = threadCount();
+  auto switchOn = [&] {
+    appHandleCustXmlEnableChanged(h, 1);
+    return eventually([&] { return threadCount() == threads; });  // the reload thread has ended
+  };
+  ASSERT_TRUE(switchOn());
+  const size_t before = addressSpace();
+  constexpr int kSwitchOns = 40;
+  for (int i = 0; i < kSwitchOns; i++) ASSERT_TRUE(switchOn());
+  const size_t after = addressSpace();
+  const size_t grown = after > before ? after - before : 0;
+  EXPECT_LT(grown, 4 * stack) << kSwitchOns << " switch-ons grew the address space by " << grown / 1024
+                              << " KiB (a thread stack is " << stack / 1024 << " KiB)";
 }
 
 }  // namespace

@@ -84,9 +84,6 @@ int audioTypeUnlock(AudioType* audioType);
 
 /* XML helpers shared by the loaders. */
 xmlNode* findXmlNodeByElemName(xmlNode* node, const char* elemName);
-/* The first record element `elemName` under parent, and the next one after node. */
-xmlNode* xmlFirstRecord(xmlNode* parent, const char* elemName);
-xmlNode* xmlNextRecord(xmlNode* node, const char* elemName);
 xmlChar* xmlNodeGetProp(xmlNode* node, const char* prop);
 xmlChar* xmlNodeGetWording(xmlNode* node);
 void appDumpXmlDoc(xmlDoc* doc);

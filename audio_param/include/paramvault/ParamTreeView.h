@@ -82,7 +82,6 @@ FieldInfo* utilXmlNodeGetFieldInfo(AppHandle* appHandle, xmlNode* node, const ch
 int audioTypeLoadParamTreeView(AudioType* audioType);
 /* Parses <Type>_ParamTreeView.xml from the read-only directories when there is
  * one; 1 also when there is none, 0 when it cannot be parsed. */
-int audioTypeLoadParamTreeViewXml(AppHandle* appHandle, AudioType* audioType);
 
 TreeRoot* audioTypeGetTreeRoot(AudioType* audioType, const char* treeRootName);
 Feature* treeRootGetFeatureByName(TreeRoot* treeRoot, const char* featureName);

@@ -6,11 +6,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cmath>
+#include <sstream>
 
 #include <paramvault/ParamUnit.h>
 
 #include "Commands.h"
+#include "Resolve.h"
 
 namespace pvtool {
 
@@ -19,9 +24,11 @@ namespace {
 constexpr const char* kCustomDir = "/data/vendor/audiohal/audio_param/";
 
 FILE* gWatchOut = nullptr;
+std::string gWatchType;  // empty: every audio type
 std::atomic<bool> gStop{false};
 
 void onChanged(AppHandle*, const char* audioTypeName) {
+  if (!gWatchType.empty() && gWatchType != audioTypeName) return;
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local;
@@ -53,6 +60,54 @@ int save(AudioType* type, Output io) {
   return 0;
 }
 
+// The comma-separated numbers of `text`; false when a piece is not a whole number.
+bool numbersOf(const std::string& text, std::vector<long double>* out) {
+  std::stringstream in(text);
+  for (std::string piece; std::getline(in, piece, ',');) {
+    const char* begin = piece.c_str();
+    char* end = nullptr;
+    const long double v = strtold(begin, &end);
+    while (end != nullptr && isspace(static_cast<unsigned char>(*end))) end++;
+    if (end == begin || *end != '\0' || std::isnan(v)) return false;
+    out->push_back(v);
+  }
+  return true;
+}
+
+// Whether the value stored says, number for number, what was typed.
+bool storedAsTyped(const std::string& typed, const std::string& stored) {
+  std::vector<long double> a, b;
+  return numbersOf(typed, &a) && numbersOf(stored, &b) && a == b;
+}
+
+// " (typed "X": stored as converted)" when the conversion changed it, else "".
+std::string conversionNote(const std::string& typed, const std::string& stored) {
+  return storedAsTyped(typed, stored) ? "" : " (typed \"" + typed + "\": stored as converted)";
+}
+
+// The text of the parameter now in force for `path`, read back as stored;
+// false when the path's unit holds no such parameter.
+bool storedParam(AudioType* t, const std::string& path, const std::string& param, std::string* out) {
+  ReadLock lock(t);
+  ParamUnit* unit = audioTypeGetParamUnit(t, path.c_str());
+  Param* p = unit ? paramUnitGetParamByName(unit, param.c_str()) : nullptr;
+  char* text = p ? paramNewDataStr(p) : nullptr;
+  if (text != nullptr) *out = text;
+  free(text);
+  return text != nullptr;
+}
+
+std::string storedField(AudioType* t, const std::string& path, const std::string& param, const std::string& field) {
+  ReadLock lock(t);
+  ParamUnit* unit = audioTypeGetParamUnit(t, path.c_str());
+  unsigned value = 0;
+  return unit && paramUnitGetFieldVal(unit, param.c_str(), field.c_str(), &value) ? std::to_string(value) : "?";
+}
+
+bool allDigits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+}
+
 }  // namespace
 
 int cmdSet(const Vault& vault, const std::string& type, const std::string& path, const std::string& param,
@@ -78,7 +133,14 @@ int cmdSet(const Vault& vault, const std::string& type, const std::string& path,
     fprintf(io.err, "paramvault: cannot set %s for \"%s\" (see paramvault explain)\n", param.c_str(), path.c_str());
     return 1;
   }
-  fprintf(io.out, "%s %s = %s for %s\n", type.c_str(), param.c_str(), value.c_str(), path.c_str());
+  std::string stored;
+  if (!storedParam(t, path, param, &stored)) {
+    fprintf(io.err, "paramvault: the unit of \"%s\" holds no %s (its data file leaves it out): nothing stored\n",
+            path.c_str(), param.c_str());
+    return 1;
+  }
+  fprintf(io.out, "%s %s = %s for %s%s\n", type.c_str(), param.c_str(), stored.c_str(), path.c_str(),
+          conversionNote(value, stored).c_str());
   return save(t, io);
 }
 
@@ -103,12 +165,25 @@ int cmdSetField(const Vault& vault, const std::string& type, const std::string& 
     fprintf(io.err, "paramvault: cannot set %s.%s for \"%s\"\n", param.c_str(), field.c_str(), path.c_str());
     return 1;
   }
-  fprintf(io.out, "%s %s.%s = %s for %s\n", type.c_str(), param.c_str(), field.c_str(), value.c_str(), path.c_str());
+  const std::string stored = storedField(t, path, param, field);
+  fprintf(io.out, "%s %s.%s = %s for %s%s\n", type.c_str(), param.c_str(), field.c_str(), stored.c_str(),
+          path.c_str(), conversionNote(value, stored).c_str());
   return save(t, io);
 }
 
-int cmdWatch(const Vault& vault, int seconds, Output io) {
+int cmdWatch(const Vault& vault, const std::vector<std::string>& args, Output io) {
   if (!needsHandset(vault, io, "watch")) return 2;
+  // [TYPE] [SECONDS]: a lone number is the seconds.
+  const bool typeGiven = args.size() == 2 || (args.size() == 1 && !allDigits(args[0]));
+  const std::string type = typeGiven ? args[0] : "";
+  const std::string secondsText = args.size() == 2 ? args[1] : (args.size() == 1 && !typeGiven ? args[0] : "0");
+  if (typeGiven && vault.audioType(type, io.err) == nullptr) return 1;
+  if (!allDigits(secondsText)) {
+    fprintf(io.err, "paramvault: \"%s\" is not a number of seconds\n", secondsText.c_str());
+    return 2;
+  }
+  const int seconds = atoi(secondsText.c_str());
+  gWatchType = type;
   gWatchOut = io.out;
   gStop = false;
   struct sigaction stop = {};
@@ -116,7 +191,7 @@ int cmdWatch(const Vault& vault, int seconds, Output io) {
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
   appHandleRegXmlChangedCb(vault.handle(), onChanged);
-  fprintf(io.out, "watching %s (%s)\n", kCustomDir,
+  fprintf(io.out, "watching %s in %s (%s)\n", type.empty() ? "every audio type" : type.c_str(), kCustomDir,
           seconds > 0 ? (std::to_string(seconds) + " s").c_str() : "until interrupted");
   fflush(io.out);
   for (int tenths = 0; !gStop && (seconds <= 0 || tenths < seconds * 10); tenths++) usleep(100000);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Vault.h"
 
@@ -16,6 +17,9 @@ struct Output {
 
 // Audio types with their file versions and tab names.
 int cmdList(const Vault& vault, Output io);
+// The parameters of a type with their data types, and their fields with
+// element, bits and check list.
+int cmdParams(const Vault& vault, const std::string& type, Output io);
 // The category types of a type with names and wordings, their groups,
 // categories and aliases.
 int cmdCategories(const Vault& vault, const std::string& type, Output io);
@@ -36,12 +40,15 @@ int cmdApplies(const Vault& vault, const std::string& type, const std::string& r
 
 // A parameter (or a field of one) set for a category path and saved into the
 // handset's custom directory, where the audio service's watcher applies it.
+// What is printed is the value as stored, with a note when the conversion
+// changed what was typed.
 int cmdSet(const Vault& vault, const std::string& type, const std::string& path, const std::string& param,
            const std::string& value, Output io);
 int cmdSetField(const Vault& vault, const std::string& type, const std::string& path, const std::string& param,
                 const std::string& field, const std::string& value, Output io);
-// Prints every change callback as data files change in the custom directory,
-// for `seconds` (0: until interrupted).
-int cmdWatch(const Vault& vault, int seconds, Output io);
+// Prints every change callback as data files change in the custom directory.
+// args: [TYPE] [SECONDS]: only that audio type's changes (it must be loaded),
+// for that many seconds (none or 0: until interrupted).
+int cmdWatch(const Vault& vault, const std::vector<std::string>& args, Output io);
 
 }  // namespace pvtool

@@ -1,4 +1,6 @@
-// paramvault list and paramvault categories.
+// paramvault list, params and categories.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Commands.h"
@@ -43,6 +45,19 @@ void printCategoryType(FILE* out, CategoryType* type) {
   }
 }
 
+void printFields(FILE* out, ParamInfo* info) {
+  int width = 0;
+  for (size_t i = 0; i < paramInfoGetNumOfFieldInfo(info); i++) {
+    width = std::max(width, static_cast<int>(strlen(paramInfoGetFieldInfoByIndex(info, i)->name)));
+  }
+  for (size_t i = 0; i < paramInfoGetNumOfFieldInfo(info); i++) {
+    FieldInfo* f = paramInfoGetFieldInfoByIndex(info, i);
+    const bool listed = f->checkListStr != nullptr && *f->checkListStr != '\0';
+    fprintf(out, "  %-*s  element %zu  bits %d..%d%s%s\n", width, f->name, f->arrayIndex, f->startBit, f->endBit,
+            listed ? "  " : "", listed ? f->checkListStr : "");
+  }
+}
+
 }  // namespace
 
 int cmdList(const Vault& vault, Output io) {
@@ -57,6 +72,26 @@ int cmdList(const Vault& vault, Output io) {
     AudioType* t = appHandleGetAudioTypeByIndex(h, i);
     fprintf(io.out, "%-20s %d.%-12d %d.%-9d %s\n", t->name, t->paramUnitDescVerMaj, t->paramUnitDescVerMin,
             t->audioParamVerMaj, t->audioParamVerMin, t->tabName ? t->tabName : "-");
+  }
+  return 0;
+}
+
+int cmdParams(const Vault& vault, const std::string& typeName, Output io) {
+  AudioType* t = vault.audioType(typeName, io.err);
+  if (t == nullptr) {
+    return 1;
+  }
+  ReadLock lock(t);
+  const size_t n = audioTypeGetNumOfParamInfo(t);
+  fprintf(io.out, "%s: %zu parameters (name  type; fields: name  element  bits  check list)\n", t->name, n);
+  int width = 0;
+  for (size_t i = 0; i < n; i++) {
+    width = std::max(width, static_cast<int>(strlen(audioTypeGetParamInfoByIndex(t, i)->name)));
+  }
+  for (size_t i = 0; i < n; i++) {
+    ParamInfo* info = audioTypeGetParamInfoByIndex(t, i);
+    fprintf(io.out, "%-*s  %s\n", width, info->name, paramDataTypeToStr(info->dataType));
+    printFields(io.out, info);
   }
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "Vault.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace pvtool {
 
@@ -28,6 +32,21 @@ Vault::Vault(const std::vector<std::string>& dirs) {
 }
 
 Vault::~Vault() { appHandleUninit(handle_); }
+
+bool dirsExist(const std::vector<std::string>& dirs, std::string* problem) {
+  for (const std::string& d : dirs) {
+    struct stat st;
+    if (stat(d.c_str(), &st) != 0) {
+      *problem = "--dir " + d + ": " + (errno == ENOENT ? "no such directory" : strerror(errno));
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      *problem = "--dir " + d + ": not a directory";
+      return false;
+    }
+  }
+  return true;
+}
 
 AudioType* Vault::audioType(const std::string& name, FILE* err) const {
   AudioType* t = appHandleGetAudioTypeByName(handle_, name.c_str());

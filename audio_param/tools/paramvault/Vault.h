@@ -32,4 +32,8 @@ class Vault {
   std::vector<const char*> dirList_;
 };
 
+// Whether every --dir folder exists as a directory; else the first problem
+// as one line ("--dir X: no such directory").
+bool dirsExist(const std::vector<std::string>& dirs, std::string* problem);
+
 }  // namespace pvtool

@@ -1,5 +1,6 @@
 // paramvault: queries the audio tuning parameter database, for tuning engineers.
 //   paramvault [--dir DIR]... list
+//   paramvault [--dir DIR]... params TYPE
 //   paramvault [--dir DIR]... categories TYPE
 //   paramvault [--dir DIR]... get TYPE PATH PARAM [FIELD]
 //   paramvault [--dir DIR]... explain TYPE PATH
@@ -7,7 +8,7 @@
 //   paramvault [--dir DIR]... tree TYPE [ROOT FEATURE PATH]
 //   paramvault set TYPE PATH PARAM VALUE
 //   paramvault setfield TYPE PATH PARAM FIELD VALUE
-//   paramvault watch [SECONDS]
+//   paramvault watch [TYPE] [SECONDS]
 // Without --dir it loads the set of the handset named by KV_ROOT, as the audio
 // service does; with --dir it loads only those host directories.
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace {
 
 const char kUsage[] =
     "usage: paramvault [--dir DIR]... list\n"
+    "       paramvault [--dir DIR]... params TYPE\n"
     "       paramvault [--dir DIR]... categories TYPE\n"
     "       paramvault [--dir DIR]... get TYPE PATH PARAM [FIELD]\n"
     "       paramvault [--dir DIR]... explain TYPE PATH\n"
@@ -29,9 +31,11 @@ const char kUsage[] =
     "       paramvault [--dir DIR]... tree TYPE [ROOT FEATURE PATH]\n"
     "       paramvault set TYPE PATH PARAM VALUE\n"
     "       paramvault setfield TYPE PATH PARAM FIELD VALUE\n"
-    "       paramvault watch [SECONDS]\n"
-    "set and setfield save the changed audio type into the handset's custom directory;\n"
-    "watch prints every change callback as files change there (0 or none: until interrupted).\n"
+    "       paramvault watch [TYPE] [SECONDS]\n"
+    "set and setfield save the changed audio type into the handset's custom directory and\n"
+    "print the value as stored (noting when the conversion changed what was typed);\n"
+    "watch prints every change callback (of TYPE only, when given) as files change there\n"
+    "(SECONDS 0 or none: until interrupted).\n"
     "PATH is a category path such as Band,NB,Profile,Normal,VolIndex,3.\n"
     "Without --dir the set of the handset named by KV_ROOT is loaded.\n"
     "Library log lines below warnings show only with KV_LOG_LEVEL set (KV_LOG_LEVEL=V).\n";
@@ -46,6 +50,7 @@ int usage(const char* problem) {
 
 bool argCountFits(const std::string& cmd, size_t n) {
   if (cmd == "list") return n == 0;
+  if (cmd == "params") return n == 1;
   if (cmd == "categories") return n == 1;
   if (cmd == "get") return n == 3 || n == 4;
   if (cmd == "explain") return n == 2;
@@ -53,7 +58,7 @@ bool argCountFits(const std::string& cmd, size_t n) {
   if (cmd == "tree") return n == 1 || n == 4;
   if (cmd == "set") return n == 4;
   if (cmd == "setfield") return n == 5;
-  if (cmd == "watch") return n <= 1;
+  if (cmd == "watch") return n <= 2;
   return false;
 }
 
@@ -84,6 +89,11 @@ int main(int argc, char** argv) {
   if (!argCountFits(cmd, args.size())) {
     return usage(("unknown command or wrong arguments: " + cmd).c_str());
   }
+  std::string problem;
+  if (!pvtool::dirsExist(dirs, &problem)) {
+    fprintf(stderr, "paramvault: %s\n", problem.c_str());
+    return 2;
+  }
   if (!dirs.empty()) {
     unsetenv("KV_ROOT");  // --dir names host directories
   }
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
   pvtool::Vault vault(dirs);
   pvtool::Output io{stdout, stderr};
   if (cmd == "list") return pvtool::cmdList(vault, io);
+  if (cmd == "params") return pvtool::cmdParams(vault, args[0], io);
   if (cmd == "categories") return pvtool::cmdCategories(vault, args[0], io);
   if (cmd == "explain") return pvtool::cmdExplain(vault, args[0], args[1], io);
   if (cmd == "features") return pvtool::cmdFeatures(vault, io);
@@ -98,6 +109,6 @@ int main(int argc, char** argv) {
   if (cmd == "tree") return pvtool::cmdApplies(vault, args[0], args[1], args[2], args[3], io);
   if (cmd == "set") return pvtool::cmdSet(vault, args[0], args[1], args[2], args[3], io);
   if (cmd == "setfield") return pvtool::cmdSetField(vault, args[0], args[1], args[2], args[3], args[4], io);
-  if (cmd == "watch") return pvtool::cmdWatch(vault, args.empty() ? 0 : atoi(args[0].c_str()), io);
+  if (cmd == "watch") return pvtool::cmdWatch(vault, args, io);
   return pvtool::cmdGet(vault, args[0], args[1], args[2], args.size() == 4 ? args[3] : "", io);
 }
