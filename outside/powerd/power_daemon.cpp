@@ -98,10 +98,9 @@ PowerDaemon::~PowerDaemon() {
 
 void PowerDaemon::setFault(PowerdFault fault) {
   State& s = *state_;
-  const bool wasRefusing = s.fault.exchange(fault) == PowerdFault::kRefuse;
-  if (wasRefusing == (fault == PowerdFault::kRefuse)) return;
-  // Opening or closing the listener is the server thread's; wait until it
-  // has, so the next connect sees the new mode.
+  if (s.fault.exchange(fault) == fault) return;
+  // Opening, closing or pausing the listener is the server thread's; wait
+  // until it has, so the next connect sees the new mode.
   std::unique_lock<std::mutex> lock(s.mutex);
   const uint64_t ticket = ++s.wanted;
   s.poke();
@@ -138,7 +137,9 @@ void PowerDaemon::State::run() {
   while (!stop) {
     fds.clear();
     fds.push_back({wake.get(), POLLIN, 0});
-    fds.push_back({listener.get(), POLLIN, 0});  // -1 while refusing: ignored by poll
+    // -1 while refusing or stalled: ignored by poll.
+    const bool accepting = fault.load() != PowerdFault::kStalled;
+    fds.push_back({accepting ? listener.get() : -1, POLLIN, 0});
     for (const UniqueFd& h : held) fds.push_back({h.get(), POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -151,6 +152,7 @@ void PowerDaemon::State::run() {
       (void)n;
       if (stop) break;
       setListening();
+      continue;  // the listener entry of this poll may belong to the old mode
     }
     // A silent connection ends when its client gives up.
     for (size_t i = fds.size(); i-- > 2;) {

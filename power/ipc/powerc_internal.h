@@ -3,6 +3,11 @@
 #define KV_POWERC_INTERNAL_H
 
 #include <android/log.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "power/powerc.h"
+#include "powerc_handover.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -35,10 +40,29 @@ void __tsan_release(void* addr);
 /* Time one exchange may wait for the daemon's reply. */
 #define POWERD_IPC_TIMEOUT_S 10
 
-/* Overrides the reply wait (milliseconds; <= 0 restores the 10 s). For tests
- * of a silent daemon; hidden from the library's exports. */
+/* Overrides the wait of one exchange (milliseconds; <= 0 restores the
+ * 10 s). For tests of a silent daemon; hidden from the library's exports. */
 void powerd_ipc_set_timeout_ms(int ms);
 int powerd_ipc_timeout_ms(void);
+
+/* Milliseconds on the monotonic clock: the unit of the deadlines below. */
+int64_t powerd_now_ms(void);
+
+/* powerd_ipc_recvcmd with the wait bounded by `deadline`; a job that is not
+ * whole by then keeps what it read and the result is POWERD_IPC_TIMED_OUT. */
+#define POWERD_IPC_TIMED_OUT (-2)
+int powerd_ipc_recv_until(PowerdRecvJob* job, int sock, int64_t deadline);
+
+/* Exchanges that ended before the daemon answered. The daemon may still
+ * accept the connection and read the request record, so the record stays
+ * allocated and the connection open until the daemon has answered or hung
+ * up; then `release` frees them (powerc_handover.h). Takes the socket. */
+void powerd_park(int sock, void* request, PowerdRelease release);
+/* Releases the parked exchanges the daemon has answered or hung up on;
+ * never waits. Every exchange starts with it. */
+void powerd_park_sweep(void);
+/* Number of exchanges parked. */
+size_t powerd_parked(void);
 
 #ifdef __cplusplus
 }

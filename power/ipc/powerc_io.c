@@ -1,5 +1,5 @@
-/* Sending a marshalled message and reading one reply message, with a bounded
- * wait for the reply. */
+/* Sending a marshalled message and reading one reply message, with the wait
+ * for the reply bounded by a deadline. */
 #include <errno.h>
 #include <poll.h>
 #include <stdatomic.h>
@@ -19,7 +19,7 @@ void powerd_ipc_set_timeout_ms(int ms) {
 
 int powerd_ipc_timeout_ms(void) { return atomic_load(&g_timeout_ms); }
 
-static int64_t now_ms(void) {
+int64_t powerd_now_ms(void) {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
@@ -41,10 +41,10 @@ int powerd_ipc_sendcmd(PowerdSendJob* job, int sock) {
 }
 
 /* One read of up to `want` bytes once the socket is readable before
- * `deadline`; 0 and errno ETIMEDOUT when the deadline passes first. */
+ * `deadline`; -1 with errno ETIMEDOUT when the deadline passes first. */
 static ssize_t read_until(int sock, uint8_t* dst, size_t want, int64_t deadline) {
   for (;;) {
-    int64_t left = deadline - now_ms();
+    int64_t left = deadline - powerd_now_ms();
     if (left < 0) left = 0;
     struct pollfd pfd = {.fd = sock, .events = POLLIN, .revents = 0};
     int r = poll(&pfd, 1, (int)left);
@@ -71,9 +71,13 @@ static int finish(PowerdRecvJob* job) {
 /* Reads until the whole message is in: a header or content arriving in
  * several pieces is completed, not rejected. */
 int powerd_ipc_recvcmd(PowerdRecvJob* job, int sock) {
+  const int result = powerd_ipc_recv_until(job, sock, powerd_now_ms() + powerd_ipc_timeout_ms());
+  return result == 0 ? 0 : -1;
+}
+
+int powerd_ipc_recv_until(PowerdRecvJob* job, int sock, int64_t deadline) {
   if (!job) return -1;
   if (job->done == 1) return 0;
-  const int64_t deadline = now_ms() + powerd_ipc_timeout_ms();
   for (;;) {
     const int for_header = job->received < PS_IPC_COM_HEADER_LEN;
     uint8_t* dst;
@@ -92,7 +96,7 @@ int powerd_ipc_recvcmd(PowerdRecvJob* job, int sock) {
     if (n <= 0) {
       int err = n == 0 ? 0 : errno;
       POWERC_LOGD("powerd_ipc_recvcmd vRet %d errno %d, %s\n", (int)n, err, strerror(err));
-      return -1;
+      return err == ETIMEDOUT ? POWERD_IPC_TIMED_OUT : -1;
     }
     job->received += (uint64_t)n;
     if (!for_header) {

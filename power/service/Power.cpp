@@ -34,7 +34,10 @@ constexpr int32_t kFirstUltraCfgCmd = 100;
     if (verboseLog()) __android_log_print(ANDROID_LOG_INFO, kTag, __VA_ARGS__); \
   } while (0)
 
-void send(int32_t type, void* payload) { DaemonRequest request(type, payload); }
+template <typename Payload>
+void send(int32_t type, const Payload& payload) {
+  DaemonRequest request(type, payload);
+}
 
 // Copies at most 255 bytes of `from` into a 256-byte field, terminated.
 void copyName(char (&field)[256], const hidl_string& from) {
@@ -53,12 +56,12 @@ Return<void> Power::setInteractive(bool interactive) {
   ScnRequest unread{};
   if (interactive) {
     LOGI("%s %s", "setInteractive", "Restore All");
-    send(POWER_REQ_SCREEN_ON, &unread);
+    send(POWER_REQ_SCREEN_ON, unread);
   } else {
     timespec when{};
     const int32_t count = noteSuspend(&when);
     LOGI("%s %s %d %ld", "setInteractive", "Disable All", count, static_cast<long>(when.tv_sec));
-    send(POWER_REQ_SCREEN_OFF, &unread);
+    send(POWER_REQ_SCREEN_OFF, unread);
   }
   return {};
 }
@@ -69,7 +72,7 @@ void Power::hint(const char* method, PowerHint hint, int32_t data) {
   if (hint == PowerHint::LAUNCH) {
     LOGI("%s hint:%d, data:%d", method, static_cast<int>(hint), data);
     PowerHintRequest payload{static_cast<int32_t>(hint), data != 0 ? kLaunchBoost : 0};
-    send(POWER_REQ_HINT, &payload);
+    send(POWER_REQ_HINT, payload);
   }
   if (traced) atrace_end(kTraceTags);
 }
@@ -112,7 +115,7 @@ Return<void> Power::zyrPowerHint(ZyrPowerHint hint, int32_t data) {
   // Hints 14 to 31 reach the daemon.
   if (static_cast<uint32_t>(value) - 14u < 18u) {
     PowerHintRequest payload{value, data};
-    send(POWER_REQ_HINT, &payload);
+    send(POWER_REQ_HINT, payload);
   }
   return {};
 }
@@ -121,7 +124,7 @@ Return<void> Power::zyrCusPowerHint(int32_t hint, int32_t data) {
   LOGI("zyrCusPowerHint hint:%d, data:%d", hint, data);
   if (hint < 4) {
     PowerHintRequest payload{hint, data};
-    send(POWER_REQ_CUS_HINT, &payload);
+    send(POWER_REQ_CUS_HINT, payload);
   }
   return {};
 }
@@ -135,7 +138,7 @@ Return<void> Power::notifyAppState(const hidl_string& packName, const hidl_strin
   copyName(payload.actName, actName);
   payload.pid = pid;
   payload.state = static_cast<int32_t>(state);
-  send(POWER_REQ_APP_STATE, &payload);
+  send(POWER_REQ_APP_STATE, payload);
   return {};
 }
 
@@ -143,7 +146,7 @@ Return<int32_t> Power::querySysInfo(ZyrQueryCmd cmd, int32_t param) {
   const int32_t command = static_cast<int32_t>(cmd);
   LOGV("querySysInfo cmd:%d, param:%d", command, param);
   PowerQuery payload{command, param, -1};
-  DaemonRequest request(POWER_REQ_QUERY, &payload);
+  DaemonRequest request(POWER_REQ_QUERY, payload);
   if (command == kSetVerboseLog) {
     if (param == 1) setVerboseLog(true);
     if (param == 0) setVerboseLog(false);
@@ -158,7 +161,7 @@ Return<int32_t> Power::scnReg() {
   payload.handle = -1;
   payload.param1 = static_cast<int32_t>(ipc->getCallingPid());
   payload.param2 = static_cast<int32_t>(ipc->getCallingUid());
-  DaemonRequest request(POWER_REQ_SCN_REG, &payload);
+  DaemonRequest request(POWER_REQ_SCN_REG, payload);
   if (!request.payload()) return -1;
   const int32_t handle = request.payloadWord(0, -1);
   LOGI("%s hdl:%d", "scnReg", handle);
@@ -175,7 +178,7 @@ Return<void> Power::scnConfig(int32_t handle, ZyrPowerCmd cmd, int32_t param1, i
     return {};
   }
   ScnRequest payload{handle, command, 0, param1, param2, param3, param4};
-  send(POWER_REQ_SCN_CONFIG, &payload);
+  send(POWER_REQ_SCN_CONFIG, payload);
   return {};
 }
 
@@ -183,7 +186,7 @@ Return<void> Power::scnUnreg(int32_t handle) {
   LOGI("scnUnreg hdl:%d", handle);
   ScnRequest payload{};
   payload.handle = handle;
-  send(POWER_REQ_SCN_UNREG, &payload);
+  send(POWER_REQ_SCN_UNREG, payload);
   return {};
 }
 
@@ -192,7 +195,7 @@ Return<void> Power::scnEnable(int32_t handle, int32_t timeout) {
   ScnRequest payload{};
   payload.handle = handle;
   payload.timeout = timeout;
-  send(POWER_REQ_SCN_ENABLE, &payload);
+  send(POWER_REQ_SCN_ENABLE, payload);
   return {};
 }
 
@@ -200,7 +203,7 @@ Return<void> Power::scnDisable(int32_t handle) {
   LOGI("scnDisable hdl:%d", handle);
   ScnRequest payload{};
   payload.handle = handle;
-  send(POWER_REQ_SCN_DISABLE, &payload);
+  send(POWER_REQ_SCN_DISABLE, payload);
   return {};
 }
 
@@ -213,7 +216,7 @@ Return<void> Power::scnUltraCfg(int32_t handle, int32_t cmd, int32_t param1, int
     return {};
   }
   ScnRequest payload{handle, cmd, 0, param1, param2, param3, param4};
-  send(POWER_REQ_SCN_ULTRA_CFG, &payload);
+  send(POWER_REQ_SCN_ULTRA_CFG, payload);
   return {};
 }
 

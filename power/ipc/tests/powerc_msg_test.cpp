@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -137,6 +140,48 @@ TEST_F(MsgTest, BrokenAnswersAreFailuresAndLeaveTheReplyAlone) {
     EXPECT_EQ(reply, untouched);
     for (const char* line : c.lines) EXPECT_TRUE(logged(line)) << line;
   }
+}
+
+// A daemon that stops accepting: its listen backlog fills, and every later
+// call would wait in connect. Each call still ends with -1 at its deadline.
+TEST_F(MsgTest, CallsBeyondAFullBacklogEndAtTheDeadline) {
+  powerd_ipc_set_timeout_ms(200);
+  daemon_->setFault(PowerdFault::kStalled);
+  constexpr int kCalls = 8;  // the backlog holds 4, the kernel lets one more wait
+  // The records outlive the daemon: it reads those left in its backlog once
+  // it serves again.
+  PowerHintRequest hints[kCalls];
+  PowerRequest requests[kCalls];
+  std::vector<int> results;
+  std::mutex lock;
+  std::condition_variable ended;
+  bool finished = false;
+  std::thread caller([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      hints[i] = {8, i};
+      requests[i] = {POWER_REQ_HINT, &hints[i]};
+      void* reply = nullptr;
+      const int result = power_msg(&requests[i], &reply);
+      std::lock_guard<std::mutex> hold(lock);
+      results.push_back(result);
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    finished = true;
+    ended.notify_all();
+  });
+  bool returned;
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    returned = ended.wait_for(hold, std::chrono::seconds(30), [&] { return finished; });
+  }
+  // Serving again lets a call still blocked in connect through, so the
+  // caller ends either way.
+  daemon_->setFault(PowerdFault::kNone);
+  caller.join();
+  daemon_.reset();
+  EXPECT_TRUE(returned) << "a call stayed blocked with the backlog full";
+  EXPECT_EQ(results, std::vector<int>(kCalls, -1));
+  EXPECT_TRUE(logged("Connect to com.korvalen.powerhald failed.\n"));
 }
 
 TEST_F(MsgTest, ReplyWithItsHeaderInTwoWritesIsCompleted) {

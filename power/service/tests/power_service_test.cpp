@@ -3,6 +3,7 @@
 // the replies it reads, trace sections and statistics.
 #include <cutils/properties.h>
 #include <cutils/trace.h>
+#include <link.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,6 +51,32 @@ std::vector<uint8_t> words(std::initializer_list<int32_t> values) {
   return bytes;
 }
 
+constexpr const char* kLibrary = "/vendor/lib64/hw/vendor.korvalen.hardware.power@2.0-impl.so";
+
+// Whether the process has the library file at `path` loaded.
+bool loaded(const std::string& path) {
+  struct Search {
+    const std::string* path;
+    bool found;
+  } search{&path, false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        std::error_code ec;
+        if (info->dlpi_name && *info->dlpi_name &&
+            std::filesystem::equivalent(info->dlpi_name, *s->path, ec))
+          s->found = true;
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
+struct Statistics {
+  uint64_t residency = 0;    // ms, DEEPIDLE's and every other entry's
+  uint64_t transitions = 0;
+};
+
 class PowerService : public ::testing::Test {
  protected:
   void SetUp() override { freshHandset(); }
@@ -84,6 +111,53 @@ class PowerService : public ::testing::Test {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+
+  // The low-power statistics through both calls: every entry reports the
+  // same two numbers, which are returned.
+  Statistics statistics() {
+    Statistics out;
+    readStatistics(&out);
+    return out;
+  }
+  void readStatistics(Statistics* out) {
+    hidl_vec<PowerStatePlatformSleepState> platform;
+    power_->getPlatformLowPowerStats(
+        [&](const hidl_vec<PowerStatePlatformSleepState>& s, Status status) {
+          EXPECT_EQ(status, Status::SUCCESS);
+          platform = s;
+        });
+    hidl_vec<PowerStateSubsystem> subsystems;
+    power_->getSubsystemLowPowerStats([&](const hidl_vec<PowerStateSubsystem>& s, Status status) {
+      EXPECT_EQ(status, Status::SUCCESS);
+      subsystems = s;
+    });
+    ASSERT_EQ(platform.size(), 2u);
+    EXPECT_EQ(platform[0].name, "DEEPIDLE");
+    EXPECT_EQ(platform[1].name, "SODI3");
+    ASSERT_EQ(platform[0].voters.size(), 1u);
+    EXPECT_EQ(platform[0].voters[0].name, "AP");
+    EXPECT_EQ(platform[1].voters.size(), 0u);
+    ASSERT_EQ(subsystems.size(), 1u);
+    EXPECT_EQ(subsystems[0].name, "CONSYS");
+    ASSERT_EQ(subsystems[0].states.size(), 2u);
+    EXPECT_EQ(subsystems[0].states[0].name, "DpIdle");
+    EXPECT_EQ(subsystems[0].states[1].name, "SODI3");
+    out->residency = platform[0].residencyInMsecSinceBoot;
+    out->transitions = platform[0].totalTransitions;
+    for (const auto& s : platform) {
+      EXPECT_EQ(s.residencyInMsecSinceBoot, out->residency);
+      EXPECT_EQ(s.totalTransitions, out->transitions);
+      EXPECT_FALSE(s.supportedOnlyInSuspend);
+    }
+    EXPECT_EQ(platform[0].voters[0].totalTimeInMsecVoting, out->residency);
+    EXPECT_EQ(platform[0].voters[0].totalNumberOfTimesVotedSinceBoot, out->transitions);
+    for (const auto& s : subsystems[0].states) {
+      EXPECT_EQ(s.residencyInMsecSinceBoot, out->residency);
+      EXPECT_EQ(s.totalTransitions, out->transitions);
+      EXPECT_EQ(s.lastEntryTimestampMs, 0u);
+      EXPECT_FALSE(s.supportedOnlyInSuspend);
+    }
   }
 
   kv::LogCapture log_;
@@ -139,12 +213,29 @@ TEST_F(PowerService, NoModuleNoService) {
   EXPECT_TRUE(log_.contains(ANDROID_LOG_ERROR, kTag, "hw_get_module power failed: -2"));
 }
 
+// A line the service logs (info, its tag); verbose lines only while query 19
+// has switched them on. "{count}", "{sec}" and "{handle}" stand for the
+// screen-off count and time and the handle the daemon gave, known after the
+// call.
+struct Line {
+  bool verbose;
+  std::string text;
+};
+Line info(std::string text) { return {false, std::move(text)}; }
+Line verbose(std::string text) { return {true, std::move(text)}; }
+
 struct Sent {
   const char* call;
   std::function<void(IPower&)> run;
   int32_t type;                  // -1: nothing reaches the daemon
   std::vector<uint8_t> payload;  // as the daemon read it
+  std::vector<Line> lines;
 };
+
+void replace(std::string* text, const std::string& from, const std::string& to) {
+  const size_t at = text->find(from);
+  if (at != std::string::npos) text->replace(at, from.size(), to);
+}
 
 TEST_F(PowerService, EveryMethodSendsItsRequest) {
   startDaemon();
@@ -158,69 +249,108 @@ TEST_F(PowerService, EveryMethodSendsItsRequest) {
   std::vector<uint8_t> appBytes(reinterpret_cast<uint8_t*>(&app),
                                 reinterpret_cast<uint8_t*>(&app) + sizeof app);
   const Sent table[] = {
-      {"setInteractive(true)", [](IPower& p) { p.setInteractive(true); }, 10, {}},
-      {"setInteractive(false)", [](IPower& p) { p.setInteractive(false); }, 9, {}},
+      {"setInteractive(true)", [](IPower& p) { p.setInteractive(true); }, 10, {},
+       {info("setInteractive Restore All")}},
+      {"setInteractive(false)", [](IPower& p) { p.setInteractive(false); }, 9, {},
+       {info("setInteractive Disable All {count} {sec}")}},
       {"powerHint(LAUNCH, 1)", [](IPower& p) { p.powerHint(PowerHint::LAUNCH, 1); }, 0,
-       words({8, 0x0FFFFFFF})},
+       words({8, 0x0FFFFFFF}), {info("PowerHint hint:8, data:1")}},
       {"powerHint(LAUNCH, 0)", [](IPower& p) { p.powerHint(PowerHint::LAUNCH, 0); }, 0,
-       words({8, 0})},
+       words({8, 0}), {info("PowerHint hint:8, data:0")}},
       {"powerHint(INTERACTION, 100)",
-       [](IPower& p) { p.powerHint(PowerHint::INTERACTION, 100); }, -1, {}},
+       [](IPower& p) { p.powerHint(PowerHint::INTERACTION, 100); }, -1, {}, {}},
       {"powerHintAsync(LAUNCH, 7)", [](IPower& p) { p.powerHintAsync(PowerHint::LAUNCH, 7); }, 0,
-       words({8, 0x0FFFFFFF})},
+       words({8, 0x0FFFFFFF}), {info("powerHintAsync hint:8, data:7")}},
       {"powerHintAsync(VSYNC, 1)", [](IPower& p) { p.powerHintAsync(PowerHint::VSYNC, 1); }, -1,
-       {}},
+       {}, {}},
       {"powerHintAsync_1_2",
        [](IPower& p) {
          p.powerHintAsync_1_2(static_cast<android::hardware::power::V1_2::PowerHint>(8), 1);
        },
-       -1, {}},
+       -1, {}, {verbose("powerHintAsync_1_2 hint:8, data:1")}},
       {"zyrPowerHint(13)", [](IPower& p) { p.zyrPowerHint(static_cast<ZyrPowerHint>(13), 5); }, -1,
-       {}},
+       {}, {verbose("zyrPowerHint hint:13, data:5")}},
       {"zyrPowerHint(14)", [](IPower& p) { p.zyrPowerHint(static_cast<ZyrPowerHint>(14), 5); }, 0,
-       words({14, 5})},
+       words({14, 5}), {verbose("zyrPowerHint hint:14, data:5")}},
       {"zyrPowerHint(31)", [](IPower& p) { p.zyrPowerHint(static_cast<ZyrPowerHint>(31), -2); },
-       0, words({31, -2})},
+       0, words({31, -2}), {verbose("zyrPowerHint hint:31, data:-2")}},
       {"zyrPowerHint(32)", [](IPower& p) { p.zyrPowerHint(static_cast<ZyrPowerHint>(32), 5); }, -1,
-       {}},
+       {}, {verbose("zyrPowerHint hint:32, data:5")}},
       {"zyrPowerHint(-1)", [](IPower& p) { p.zyrPowerHint(static_cast<ZyrPowerHint>(-1), 5); }, -1,
-       {}},
-      {"zyrCusPowerHint(3)", [](IPower& p) { p.zyrCusPowerHint(3, 9); }, 1, words({3, 9})},
-      {"zyrCusPowerHint(-7)", [](IPower& p) { p.zyrCusPowerHint(-7, 9); }, 1, words({-7, 9})},
-      {"zyrCusPowerHint(4)", [](IPower& p) { p.zyrCusPowerHint(4, 9); }, -1, {}},
+       {}, {verbose("zyrPowerHint hint:-1, data:5")}},
+      {"zyrCusPowerHint(3)", [](IPower& p) { p.zyrCusPowerHint(3, 9); }, 1, words({3, 9}),
+       {info("zyrCusPowerHint hint:3, data:9")}},
+      {"zyrCusPowerHint(-7)", [](IPower& p) { p.zyrCusPowerHint(-7, 9); }, 1, words({-7, 9}),
+       {info("zyrCusPowerHint hint:-7, data:9")}},
+      {"zyrCusPowerHint(4)", [](IPower& p) { p.zyrCusPowerHint(4, 9); }, -1, {},
+       {info("zyrCusPowerHint hint:4, data:9")}},
       {"notifyAppState",
        [](IPower& p) {
          p.notifyAppState("com.example.maps", ".Main", 4321, static_cast<ZyrActState>(1));
        },
-       2, appBytes},
+       2, appBytes, {info("notifyAppState pack:com.example.maps, act:.Main, pid:4321, state:1")}},
       {"querySysInfo(5, 6)", [](IPower& p) { p.querySysInfo(static_cast<ZyrQueryCmd>(5), 6); }, 3,
-       words({5, 6, -1})},
-      {"scnReg", [](IPower& p) { p.scnReg(); }, 4, words({-1, 0, 0, pid, uid, 0, 0})},
+       words({5, 6, -1}), {verbose("querySysInfo cmd:5, param:6")}},
+      {"scnReg", [](IPower& p) { p.scnReg(); }, 4, words({-1, 0, 0, pid, uid, 0, 0}),
+       {verbose("scnReg"), info("scnReg hdl:{handle}")}},
       {"scnConfig(cmd 100)",
        [](IPower& p) { p.scnConfig(1, static_cast<ZyrPowerCmd>(100), 2, 3, 4, 5); }, 5,
-       words({1, 100, 0, 2, 3, 4, 5})},
+       words({1, 100, 0, 2, 3, 4, 5}),
+       {verbose("scnConfig hdl:1, cmd:100, param1:2, param2:3, param3:4, param4:5")}},
       {"scnConfig(cmd 101)",
-       [](IPower& p) { p.scnConfig(1, static_cast<ZyrPowerCmd>(101), 2, 3, 4, 5); }, -1, {}},
-      {"scnUnreg", [](IPower& p) { p.scnUnreg(1); }, 6, words({1, 0, 0, 0, 0, 0, 0})},
-      {"scnEnable", [](IPower& p) { p.scnEnable(1, 2500); }, 7, words({1, 0, 2500, 0, 0, 0, 0})},
-      {"scnDisable", [](IPower& p) { p.scnDisable(1); }, 8, words({1, 0, 0, 0, 0, 0, 0})},
-      {"scnUltraCfg(cmd 99)", [](IPower& p) { p.scnUltraCfg(1, 99, 2, 3, 4, 5); }, -1, {}},
+       [](IPower& p) { p.scnConfig(1, static_cast<ZyrPowerCmd>(101), 2, 3, 4, 5); }, -1, {},
+       {verbose("scnConfig hdl:1, cmd:101, param1:2, param2:3, param3:4, param4:5"),
+        info("scnConfig err cmd:101")}},
+      {"scnUnreg", [](IPower& p) { p.scnUnreg(1); }, 6, words({1, 0, 0, 0, 0, 0, 0}),
+       {info("scnUnreg hdl:1")}},
+      {"scnEnable", [](IPower& p) { p.scnEnable(1, 2500); }, 7, words({1, 0, 2500, 0, 0, 0, 0}),
+       {info("scnEnable hdl:1, timeout:2500")}},
+      {"scnDisable", [](IPower& p) { p.scnDisable(1); }, 8, words({1, 0, 0, 0, 0, 0, 0}),
+       {info("scnDisable hdl:1")}},
+      {"scnUltraCfg(cmd 99)", [](IPower& p) { p.scnUltraCfg(1, 99, 2, 3, 4, 5); }, -1, {},
+       {verbose("scnUltaCfg hdl:1, cmd:99, param1:2, param2:3, param3:4, param4:5"),
+        info("scnUltraCfg err cmd:99")}},
       {"scnUltraCfg(cmd 100)", [](IPower& p) { p.scnUltraCfg(1, 100, 2, 3, 4, 5); }, 11,
-       words({1, 100, 0, 2, 3, 4, 5})},
+       words({1, 100, 0, 2, 3, 4, 5}),
+       {verbose("scnUltaCfg hdl:1, cmd:100, param1:2, param2:3, param3:4, param4:5")}},
   };
-  for (const Sent& s : table) {
-    SCOPED_TRACE(s.call);
-    daemon_->clearRequests();
-    s.run(*power_);
-    // The exchange is over when the method returns.
-    std::vector<kv::outside::PowerdRequestSeen> got = daemon_->requests();
-    if (s.type < 0) {
-      EXPECT_TRUE(got.empty());
-      continue;
+  // Once with the verbose lines off, once with them on.
+  for (bool verbosePass : {false, true}) {
+    SCOPED_TRACE(verbosePass ? "verbose" : "quiet");
+    if (verbosePass) power_->querySysInfo(static_cast<ZyrQueryCmd>(19), 1);
+    for (const Sent& s : table) {
+      SCOPED_TRACE(s.call);
+      daemon_->clearRequests();
+      log_.clear();
+      s.run(*power_);
+      // The exchange is over when the method returns.
+      std::vector<kv::outside::PowerdRequestSeen> got = daemon_->requests();
+      if (s.type < 0) {
+        EXPECT_TRUE(got.empty());
+      } else {
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].type, s.type);
+        EXPECT_EQ(got[0].payload, s.payload);
+      }
+      const Statistics now = statistics();
+      const auto scenarios = daemon_->scenarios();
+      std::vector<std::string> want;
+      for (const Line& line : s.lines) {
+        if (line.verbose && !verbosePass) continue;
+        std::string text = line.text;
+        replace(&text, "{count}", std::to_string(now.transitions));
+        replace(&text, "{sec}", std::to_string(now.residency / 1000));
+        replace(&text, "{handle}", scenarios.empty() ? "?" : std::to_string(scenarios.back().handle));
+        want.push_back(text);
+      }
+      std::vector<std::string> logged;
+      for (const kv::LogEntry& e : log_.entries()) {
+        if (e.tag != kTag) continue;
+        EXPECT_EQ(e.priority, ANDROID_LOG_INFO) << e.text;
+        logged.push_back(e.text);
+      }
+      EXPECT_EQ(logged, want);
     }
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].type, s.type);
-    EXPECT_EQ(got[0].payload, s.payload);
   }
 }
 
@@ -345,52 +475,16 @@ TEST_F(PowerService, HintsOpenTraceSectionsOnlyUnderHalOrPowerTags) {
   }
 }
 
-TEST_F(PowerService, StatisticsCountScreenOffs) {
+TEST_F(PowerService, StatisticsStartAtZeroAndCountScreenOffs) {
+  // The count lives in the library: only a copy this process has not loaded
+  // yet starts from nothing. Each handset stages its own copy.
+  const std::string library = handset_->hostPath(kLibrary);
+  ASSERT_FALSE(loaded(library)) << "this handset's library is loaded already";
   fetch();
-  auto read = [this](uint64_t* residency, uint64_t* transitions) {
-    hidl_vec<PowerStatePlatformSleepState> platform;
-    power_->getPlatformLowPowerStats(
-        [&](const hidl_vec<PowerStatePlatformSleepState>& s, Status status) {
-          EXPECT_EQ(status, Status::SUCCESS);
-          platform = s;
-        });
-    hidl_vec<PowerStateSubsystem> subsystems;
-    power_->getSubsystemLowPowerStats([&](const hidl_vec<PowerStateSubsystem>& s, Status status) {
-      EXPECT_EQ(status, Status::SUCCESS);
-      subsystems = s;
-    });
-    ASSERT_EQ(platform.size(), 2u);
-    EXPECT_EQ(platform[0].name, "DEEPIDLE");
-    EXPECT_EQ(platform[1].name, "SODI3");
-    ASSERT_EQ(platform[0].voters.size(), 1u);
-    EXPECT_EQ(platform[0].voters[0].name, "AP");
-    EXPECT_EQ(platform[1].voters.size(), 0u);
-    ASSERT_EQ(subsystems.size(), 1u);
-    EXPECT_EQ(subsystems[0].name, "CONSYS");
-    ASSERT_EQ(subsystems[0].states.size(), 2u);
-    EXPECT_EQ(subsystems[0].states[0].name, "DpIdle");
-    EXPECT_EQ(subsystems[0].states[1].name, "SODI3");
-    *residency = platform[0].residencyInMsecSinceBoot;
-    *transitions = platform[0].totalTransitions;
-    // Every entry reports the same two numbers.
-    for (const auto& s : platform) {
-      EXPECT_EQ(s.residencyInMsecSinceBoot, *residency);
-      EXPECT_EQ(s.totalTransitions, *transitions);
-      EXPECT_FALSE(s.supportedOnlyInSuspend);
-    }
-    EXPECT_EQ(platform[0].voters[0].totalTimeInMsecVoting, *residency);
-    EXPECT_EQ(platform[0].voters[0].totalNumberOfTimesVotedSinceBoot, *transitions);
-    for (const auto& s : subsystems[0].states) {
-      EXPECT_EQ(s.residencyInMsecSinceBoot, *residency);
-      EXPECT_EQ(s.totalTransitions, *transitions);
-      EXPECT_EQ(s.lastEntryTimestampMs, 0u);
-    }
-  };
-  uint64_t residency = 0, transitions = 0;
-  read(&residency, &transitions);
-  if (transitions == 0) {
-    EXPECT_EQ(residency, 0u);  // nothing turned the screen off yet
-  }
+  ASSERT_TRUE(loaded(library));
+  const Statistics first = statistics();
+  EXPECT_EQ(first.residency, 0u);
+  EXPECT_EQ(first.transitions, 0u);
 
   auto bootSeconds = [] {
     timespec now{};
@@ -402,12 +496,11 @@ TEST_F(PowerService, StatisticsCountScreenOffs) {
   power_->setInteractive(true);
   power_->setInteractive(false);
   const uint64_t after = bootSeconds();
-  uint64_t residency2 = 0, transitions2 = 0;
-  read(&residency2, &transitions2);
-  EXPECT_EQ(transitions2, transitions + 2);
-  EXPECT_GE(residency2, before * 1000);
-  EXPECT_LE(residency2, after * 1000);
-  EXPECT_EQ(residency2 % 1000, 0u);
+  const Statistics second = statistics();
+  EXPECT_EQ(second.transitions, 2u);
+  EXPECT_GE(second.residency, before * 1000);
+  EXPECT_LE(second.residency, after * 1000);
+  EXPECT_EQ(second.residency % 1000, 0u);
 }
 
 TEST_F(PowerService, ConcurrentCallersEachGetTheirOwnExchange) {

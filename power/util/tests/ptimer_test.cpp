@@ -2,6 +2,8 @@
 // Waits are generous; no test asserts how long anything took.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -72,6 +74,98 @@ TEST_F(TimerTest, TimersStartedTenMillisecondsApartExpireInStartOrder) {
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(ptimer_start(mng_, timers_[1], 30, const_cast<char*>(&names_[1])), 0);
   EXPECT_EQ(Drain(2), "ab");
+}
+
+// A clock reading with at least `roomUs` left in its second, so that an
+// expiry that far ahead lies in the same second.
+struct Reading {
+  uint64_t sec;
+  uint64_t usec;
+};
+Reading ReadingWithRoom(uint64_t roomUs) {
+  for (;;) {
+    uint64_t sec = 0, nsec = 0;
+    EXPECT_EQ(pwalltime(&sec, &nsec), 0);
+    if (nsec / 1000 + roomUs < 1000000) return {sec, nsec / 1000};
+    std::this_thread::sleep_for(std::chrono::microseconds(roomUs));
+  }
+}
+
+TEST_F(TimerTest, DueWhenLessThanAMillisecondAhead) {
+  // Alone in its manager, the timer's expiry can be set by hand.
+  ASSERT_EQ(ptimer_start(mng_, timers_[0], 100000, const_cast<char*>(&names_[0])), 0);
+  const Reading r = ReadingWithRoom(999);
+  timers_[0]->sec = r.sec;
+  timers_[0]->usec = r.usec + 999;
+  // Any later reading is within 999 µs of it, or past it.
+  PTimer* t = nullptr;
+  void* data = nullptr;
+  EXPECT_EQ(ptimer_mng_getexpired(mng_, &t, &data, nullptr, nullptr), 1);
+  EXPECT_EQ(t, timers_[0]);
+  EXPECT_EQ(data, &names_[0]);
+  EXPECT_EQ(MI_DlCount(mng_), 0u);
+}
+
+TEST_F(TimerTest, NotDueAMillisecondOrMoreAhead) {
+  // Set 1900 µs after one reading, the timer is judged against the reading
+  // getexpired takes and hands out; one that came 900 µs or more later is
+  // no test of the bound and the round is repeated.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool judged = false;
+  while (!judged && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(ptimer_start(mng_, timers_[0], 100000, nullptr), 0);
+    const Reading r = ReadingWithRoom(1900);
+    timers_[0]->sec = r.sec;
+    timers_[0]->usec = r.usec + 1900;
+    PTimer* t = nullptr;
+    uint64_t sec = 0, nsec = 0;
+    const int rc = ptimer_mng_getexpired(mng_, &t, nullptr, &sec, &nsec);
+    if (sec != r.sec || nsec / 1000 + 1000 > timers_[0]->usec) continue;
+    EXPECT_EQ(rc, 0) << "due " << timers_[0]->usec - nsec / 1000 << " µs ahead";
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(MI_DlCount(mng_), 1u);
+    judged = true;
+  }
+  EXPECT_TRUE(judged) << "no reading came within 900 µs of the timer being set";
+}
+
+// Timers with the same expiry: one started with the expiry of a timer that
+// is first goes before it; one equal to a timer further on goes after it.
+// Both leave, one by one, in list order.
+TEST_F(TimerTest, EqualExpiryTimes) {
+  struct Case {
+    const char* name;
+    bool neighbours;   // an earlier and a later timer around the pair
+    const char* order;
+  } cases[] = {
+      {"equal to the first", false, "ba"},
+      {"equal to one in the middle", true, "dabe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (PTimer* t : timers_) ptimer_stop(t);
+    if (c.neighbours) {
+      ASSERT_EQ(ptimer_start(mng_, timers_[3], 0, const_cast<char*>(&names_[3])), 0);
+      timers_[3]->sec = 0;  // alone: the earliest possible expiry, in order
+      timers_[3]->usec = 0;
+      ASSERT_EQ(ptimer_start(mng_, timers_[4], 100000, const_cast<char*>(&names_[4])), 0);
+    }
+    // The clock is read in microseconds: two starts in a row mostly share one.
+    bool equal = false;
+    for (int attempt = 0; attempt < 100000 && !equal; ++attempt) {
+      ptimer_start(mng_, timers_[0], 0, const_cast<char*>(&names_[0]));
+      ptimer_start(mng_, timers_[1], 0, const_cast<char*>(&names_[1]));
+      equal = timers_[0]->sec == timers_[1]->sec && timers_[0]->usec == timers_[1]->usec;
+    }
+    if (!equal) GTEST_SKIP() << "no two starts read the same microsecond";
+    std::string listed;
+    for (PTimer* t = static_cast<PTimer*>(MI_DlFirst(mng_)); t; t = t->next)
+      listed += *static_cast<const char*>(t->data);
+    EXPECT_EQ(listed, c.order);
+    // The later neighbour is not due for 100 s.
+    const size_t due = strlen(c.order) - (c.neighbours ? 1 : 0);
+    EXPECT_EQ(Drain(due), std::string(c.order, due));
+  }
 }
 
 TEST_F(TimerTest, ExpiryIsNowPlusTheDelayNormalised) {

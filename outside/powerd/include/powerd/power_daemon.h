@@ -28,6 +28,9 @@ struct PowerdRequestSeen {
 enum class PowerdFault {
   kNone,
   kRefuse,       // not listening: connects fail
+  kStalled,      // listening but accepting nothing: connects wait in the backlog
+                 // until it is full; the waiting ones are served once the
+                 // fault changes (a late answer)
   kCloseEarly,   // reads the request, closes without a reply
   kSilent,       // reads the request, never answers (until the client gives up)
   kSplitHeader,  // a correct reply whose header comes in two writes, apart in time
