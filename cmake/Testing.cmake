@@ -7,7 +7,8 @@ if(KV_BUILD_TESTS)
 
   # The image is staged once before the tests that load anything from it.
   add_test(NAME stage_image
-    COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${KV_IMAGE_DIR})
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DIMAGE_DIR=${KV_IMAGE_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/StageImage.cmake)
   set_tests_properties(stage_image PROPERTIES FIXTURES_SETUP kv_image)
 endif()
 
