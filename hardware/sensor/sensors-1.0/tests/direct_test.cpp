@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <condition_variable>
@@ -141,7 +142,12 @@ const Merge kMerges[] = {
      {{"config", 4, 1, 1, -22, {}, -1},
       {"config", kAcc, 9, 1, -22, {}, -1},
       {"config", kAcc, 1, -1, -22, {}, -1},
-      {"config", kAcc, 1, 4, -22, {}, -1}}},
+      {"config", kAcc, 1, INT_MIN, -22, {}, -1}}},
+    // Above very fast is no fault: it is served as fast, as very fast is.
+    {"ALevelAboveVeryFastIsServedAsFast",
+     {{"config", kAcc, 1, 4, 1, {"batch 0 0 2500000 0", "enable 0 1"}, 2},
+      {"config", kGyro, 1, INT_MAX, 4, {"batch 3 0 2500000 0", "enable 3 1"}, 2},
+      {"config", kAcc, 1, 1, 1, {"batch 0 0 20000000 0"}, 1}}},
     {"ADepartingChannelLowersTheSensorToTheLevelsLeft",
      {{"config", kAcc, 1, 2, 1, {"batch 0 0 2500000 0", "enable 0 1"}, 2},
       {"config", kAcc, 2, 1, 1, {}, 2},
