@@ -2,27 +2,16 @@
 // for when the handset does not answer.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "sim/handset.h"
-#include "sim/program.h"
+#include "tool_process.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Outcome {
-  int status;  // exit code, -1 when it did not end by itself
-  std::string out, err;
-};
+using kv::tooltest::Outcome;
 
 // A handset created here; served by a kernel only when the tool starts its own.
 class Sensortest : public ::testing::Test {
@@ -36,18 +25,7 @@ class Sensortest : public ::testing::Test {
   void TearDown() override { unsetenv("KV_LOG_LEVEL"); }
 
   Outcome run(const std::vector<std::string>& args) {
-    const std::string out = handset_->root() + "/sensortest.out";
-    const std::string err = handset_->root() + "/sensortest.err";
-    std::string error;
-    auto p = kv::sim::ProgramProcess::start(KV_SENSORTEST, args, handset_->root() + "/sensortest.log",
-                                            &error, out, err);
-    EXPECT_NE(p, nullptr) << error;
-    if (!p) return {-1, "", ""};
-    // Far longer than any of its own deadlines: a tool still waiting then
-    // waits for ever (the process is killed when p goes).
-    auto status = p->wait(std::chrono::seconds(60));
-    EXPECT_TRUE(status) << "still waiting after 60 s";
-    return {status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, readFile(out), readFile(err)};
+    return kv::tooltest::runTool(KV_SENSORTEST, args, handset_->root());
   }
   std::unique_ptr<kv::sim::Handset> handset_;
 };
