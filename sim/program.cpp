@@ -14,12 +14,15 @@
 #include <thread>
 #include <utility>
 
+#include "unique_fd.h"
+
 namespace kv::sim {
 
 std::unique_ptr<ProgramProcess> ProgramProcess::start(const std::string& path,
                                                       const std::vector<std::string>& args,
                                                       const std::string& logFile, std::string* error,
-                                                      const std::string& outputFile) {
+                                                      const std::string& outputFile,
+                                                      const std::string& errorFile) {
   // Everything the child needs is prepared before fork, so that the child of
   // a threaded process only calls exec.
   std::vector<std::string> words;
@@ -40,11 +43,13 @@ std::unique_ptr<ProgramProcess> ProgramProcess::start(const std::string& path,
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int output = -1;
-  if (!outputFile.empty()) {
-    output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (output < 0) {
-      if (error) *error = "cannot create " + outputFile + ": " + strerror(errno);
+  // The files the child's standard output and error go to, when named.
+  UniqueFd output, errors;
+  for (auto [file, redirect] : {std::pair{&outputFile, &output}, std::pair{&errorFile, &errors}}) {
+    if (file->empty()) continue;
+    *redirect = UniqueFd(open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!redirect->valid()) {
+      if (error) *error = "cannot create " + *file + ": " + strerror(errno);
       return nullptr;
     }
   }
@@ -52,15 +57,14 @@ std::unique_ptr<ProgramProcess> ProgramProcess::start(const std::string& path,
   pid_t pid = fork();
   if (pid < 0) {
     if (error) *error = std::string("fork: ") + strerror(errno);
-    if (output >= 0) close(output);
     return nullptr;
   }
   if (pid == 0) {
-    if (output >= 0 && dup2(output, STDOUT_FILENO) < 0) _exit(126);
+    if (output.valid() && dup2(output.get(), STDOUT_FILENO) < 0) _exit(126);
+    if (errors.valid() && dup2(errors.get(), STDERR_FILENO) < 0) _exit(126);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  if (output >= 0) close(output);
   return std::unique_ptr<ProgramProcess>(new ProgramProcess(pid, logFile));
 }
 

@@ -6,15 +6,19 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <string.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 
 #include "sim/handset.h"
 #include "simulator_state.h"
@@ -70,7 +74,20 @@ std::unique_ptr<SensorSimulator> SensorSimulator::create(const std::string& root
     fail(error, errnoText("cannot create the simulator's descriptors"));
     return nullptr;
   }
-  s.thread = std::thread([&s] { s.run(); });
+  // Lease breaks are signalled to the simulator thread alone, which blocks
+  // the signal (from its start: it inherits this mask) and reads it here.
+  sigset_t breaks, before;
+  sigemptyset(&breaks);
+  sigaddset(&breaks, leaseBreakSignal());
+  s.leaseBreaks.reset(signalfd(-1, &breaks, SFD_NONBLOCK | SFD_CLOEXEC));
+  pthread_sigmask(SIG_BLOCK, &breaks, &before);
+  std::promise<pid_t> started;
+  s.thread = std::thread([&s, &started] {
+    started.set_value(static_cast<pid_t>(syscall(SYS_gettid)));
+    s.run();
+  });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  s.threadId = s.leaseBreaks.valid() ? started.get_future().get() : 0;
   return sim;
 }
 
@@ -78,6 +95,7 @@ SensorSimulator::~SensorSimulator() {
   {
     std::lock_guard<std::mutex> hold(state_->lock);
     state_->stopping = true;
+    state_->releaseLeases();  // no writer waits for a thread that is going
   }
   state_->wakeUp();
   if (state_->thread.joinable()) state_->thread.join();
@@ -162,6 +180,8 @@ bool SensorSimulator::addDevice(const std::string& name, std::string* error) {
 
   device->watch = inotify_add_watch(state_->inotify.get(), device->dir.c_str(), IN_CLOSE_WRITE);
   if (device->watch < 0) return fail(error, errnoText("cannot watch " + device->dir));
+  // The first generations were written before the watch: no close of theirs comes.
+  for (auto& [file, generations] : device->files) generations.created.clear();
   state_->byWatch[device->watch] = device.get();
   state_->devices[info->misc] = std::move(device);
 

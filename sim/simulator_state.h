@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,13 +38,20 @@ struct DeviceState {
   std::string divisorText;
   std::shared_ptr<const std::vector<int>> divisors;
   // Each attribute name ("accactive") is a symbolic link to the newest of its
-  // generation files (".accactive.3") in the same directory. Once a write is
-  // taken, the link moves to a fresh generation, so the simulator never changes
-  // a file a writer may still be writing: no write is lost, and a writer that
-  // opened the previous generation is still seen in it.
+  // generation files (".accactive.3") in the same directory. The simulator
+  // holds a read lease on each fresh generation: a writer's open of it waits
+  // until the simulator has moved the link to the next generation, so each
+  // generation has one writer, and each write keeps its own bytes and its
+  // place among the others. Where no lease can be had, the link moves once a
+  // write is taken (writes made before then land in one file). The simulator
+  // never changes a file a writer may still be writing, and a writer that
+  // opened an older generation is still seen in it.
   struct AttributeFile {
     uint64_t current = 0;
     std::map<uint64_t, std::string> seen;  // live generations: content last read
+    std::map<uint64_t, UniqueFd> leases;   // generations no writer has opened yet
+    std::set<uint64_t> opened;             // generations opened by a writer not yet closed
+    std::set<uint64_t> created;            // generations whose creation's close is still to come
   };
   std::map<std::string, AttributeFile> files;  // by attribute name
   std::map<int, SensorStream> streams;
@@ -65,6 +73,8 @@ struct SensorSimulator::State {
   bool stopping = false;
   UniqueFd inotify;
   UniqueFd wake;  // eventfd that interrupts the thread's wait
+  UniqueFd leaseBreaks;  // signalfd: a writer opens a leased generation
+  pid_t threadId = 0;    // the thread the lease breaks are signalled to
   std::thread thread;
 
   // The thread body (simulator_thread.cpp).
@@ -81,13 +91,29 @@ struct SensorSimulator::State {
   // removes generations older than the previous one.
   bool publish(DeviceState& device, const std::string& name, const std::string& content);
   // Records the write behind a close of generation file `file` in the watched
-  // directory, if any, and publishes a fresh generation after it.
+  // directory, if any, and publishes a fresh generation after it when the
+  // link still names that file.
   std::optional<AttributeWrite> takeWrite(int watch, const std::string& file);
+  // A writer opens the generation leased through `fd`: the link moves on to a
+  // fresh generation, then the lease goes and the writer's open completes.
+  void breakLease(int fd);
+  // Gives every lease up (no writer waits for the thread any more).
+  void releaseLeases();
   // The driver's answer to a write: enable, pace, flush.
   void apply(DeviceState& device, const std::string& suffix, const std::string& bytes);
   // Nanoseconds until the next due record, or -1 when none is scheduled.
   int64_t untilNextDue(int64_t now) const;
 };
+
+// What a fresh generation of attribute `name` holds: the kernel's active
+// attribute reads back the divisor, so a module opened again finds it; the
+// others start empty so that the next write is exact.
+std::string freshContent(const DeviceState& device, const std::string& name);
+// Removes the generations of `name` before the previous one that no writer
+// holds open.
+void pruneGenerations(DeviceState& device, const std::string& name);
+// The signal a lease break is reported with, to the simulator thread.
+int leaseBreakSignal();
 
 // Pace of a stream for a requested period (0: on-change pace; at least 1 ms).
 int64_t effectivePeriod(int64_t periodNs);

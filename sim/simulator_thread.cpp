@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +58,11 @@ void pace(SensorStream& stream, int64_t periodNs, int64_t now) {
 
 }  // namespace
 
+std::string freshContent(const DeviceState& device, const std::string& name) {
+  const char* suffix = attributeSuffix(*device.info, name);
+  return suffix && strcmp(suffix, "active") == 0 ? device.divisorText : std::string();
+}
+
 int64_t effectivePeriod(int64_t periodNs) {
   if (periodNs == 0) return kOnChangePeriodNs;
   return periodNs < kShortestPeriodNs ? kShortestPeriodNs : periodNs;
@@ -75,18 +81,28 @@ std::optional<AttributeWrite> SensorSimulator::State::takeWrite(int watchId,
   if (!suffix || known == device.files.end()) return std::nullopt;
   auto seen = known->second.seen.find(generation);
   if (seen == known->second.seen.end()) return std::nullopt;  // long replaced
+  // The simulator's own writing of the file comes first: it is no write, and
+  // a writer may have written the file since.
+  if (known->second.created.erase(generation)) return std::nullopt;
+  // Its writer is done with it: once read, the generation may go.
+  struct Closed {
+    DeviceState& device;
+    const std::string& name;
+    uint64_t generation;
+    ~Closed() {
+      device.files[name].opened.erase(generation);
+      pruneGenerations(device, name);
+    }
+  } closed{device, name, generation};
   std::string content = readWholeFile(device.dir + file);
-  // Unchanged: a read-write open without a write (the divisor read), the
-  // simulator's own creation of the file, or a write already taken.
+  // Unchanged: a read-write open without a write (the divisor read), or a
+  // write already taken.
   if (content == seen->second) return std::nullopt;
   // Writers write at offset 0 without truncating: every write to the active
   // attribute ends in a NUL, which separates it from the divisor text behind.
   AttributeWrite write{device.info->misc, name, recoverWrite(content, seen->second)};
   seen->second = content;
-  // The kernel's active attribute reads back the divisor, so a module opened
-  // again finds it; the others start empty so that the next write is exact.
-  if (generation == known->second.current)
-    publish(device, name, strcmp(suffix, "active") == 0 ? device.divisorText : std::string());
+  if (generation == known->second.current) publish(device, name, freshContent(device, name));
   writes.push_back(write);
   apply(device, suffix, write.bytes);
   written.notify_all();
@@ -150,9 +166,10 @@ void SensorSimulator::State::run() {
       if (stopping) return;
       wait = untilNextDue(bootTimeNs());
     }
-    pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {this->wake.get(), POLLIN, 0}};
+    pollfd fds[3] = {{inotify.get(), POLLIN, 0}, {this->wake.get(), POLLIN, 0},
+                     {leaseBreaks.get(), POLLIN, 0}};
     timespec timeout{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
-    int ready = ppoll(fds, 2, wait < 0 ? nullptr : &timeout, nullptr);
+    int ready = ppoll(fds, leaseBreaks.valid() ? 3 : 2, wait < 0 ? nullptr : &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return;
     if (fds[1].revents & POLLIN) {
       uint64_t count;
@@ -175,6 +192,14 @@ void SensorSimulator::State::run() {
           }
           p += sizeof(inotify_event) + event->len;
         }
+      }
+      // Writers waiting in their open: each gets the generation it opened,
+      // the link a fresh one. Their writes come back through inotify, in
+      // the order they were made.
+      signalfd_siginfo breaks[16];
+      while (leaseBreaks.valid() && (n = read(leaseBreaks.get(), breaks, sizeof(breaks))) > 0) {
+        for (size_t i = 0; i < static_cast<size_t>(n) / sizeof(breaks[0]); ++i)
+          breakLease(breaks[i].ssi_fd);
       }
       notify = listener;
     }

@@ -15,33 +15,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <utils/SystemClock.h>
+#include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sensortest_direct.h"
+#include "sensortest_stream.h"
 #include "sim/handset.h"
 #include "sim/sensor_simulator.h"
 
 namespace {
-
-struct Request {
-  int handle;
-  double hz = 50;
-  double latencyMs = 0;
-};
-
-struct Summary {
-  uint64_t count = 0;
-  int64_t first = 0;
-  int64_t last = 0;
-  double latencySumMs = 0;
-  double latencyMaxMs = 0;
-  uint64_t flushes = 0;
-};
 
 int usage() {
   fprintf(stderr,
@@ -60,7 +45,7 @@ int usage() {
   return 2;
 }
 
-bool parseRequest(const char* text, Request* r) {
+bool parseRequest(const char* text, StreamRequest* r) {
   char* end = nullptr;
   r->handle = static_cast<int>(strtol(text, &end, 10));
   if (end == text || r->handle <= 0) return false;
@@ -98,22 +83,6 @@ void printList(const sensor_t* list, int count) {
   printf("%d sensors\n", count);
 }
 
-const sensor_t* findSensor(const sensor_t* list, int count, int handle) {
-  for (int i = 0; i < count; ++i)
-    if (list[i].handle == handle) return &list[i];
-  return nullptr;
-}
-
-void printEvent(const sensors_event_t& e, int64_t now) {
-  if (e.type == SENSOR_TYPE_META_DATA) {
-    printf("flush complete  handle=%d  t=%" PRId64 "\n", e.meta_data.sensor, e.timestamp);
-    return;
-  }
-  printf("handle=%-3d type=%-3d t=%" PRId64 "  [%9.4f %9.4f %9.4f]  accuracy=%d  delay=%.2fms\n",
-         e.sensor, e.type, e.timestamp, e.data[0], e.data[1], e.data[2], e.acceleration.status,
-         static_cast<double>(now - e.timestamp) / 1e6);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,9 +96,8 @@ int main(int argc, char** argv) {
   std::string command = argv[arg++];
   if (command != "list" && command != "stream" && command != "direct") return usage();
 
-  std::vector<Request> requests;
+  StreamOptions stream;
   double seconds = 3;
-  bool flushAtEnd = false, quiet = false;
   DirectOptions direct;
   for (; arg < argc; ++arg) {
     if (command == "direct" && arg + 1 < argc &&
@@ -145,24 +113,24 @@ int main(int argc, char** argv) {
       else direct.slots = static_cast<size_t>(value);
       ++arg;
     } else if (!strcmp(argv[arg], "-s") && arg + 1 < argc) {
-      Request r;
+      StreamRequest r;
       if (!parseRequest(argv[++arg], &r)) {
         fprintf(stderr, "sensortest: bad sensor request '%s' (HANDLE[@HZ[/LATENCY_MS]])\n", argv[arg]);
         return 2;
       }
-      requests.push_back(r);
+      stream.requests.push_back(r);
     } else if (!strcmp(argv[arg], "-d") && arg + 1 < argc) {
       seconds = atof(argv[++arg]);
-      if (seconds <= 0) return usage();
+      if (!(seconds > 0 && seconds <= 86400)) return usage();
     } else if (!strcmp(argv[arg], "-f")) {
-      flushAtEnd = true;
+      stream.flushAtEnd = true;
     } else if (!strcmp(argv[arg], "-q")) {
-      quiet = true;
+      stream.quiet = true;
     } else {
       return usage();
     }
   }
-  if (requests.empty()) requests.push_back(Request{1});
+  if (stream.requests.empty()) stream.requests.push_back(StreamRequest{1});
 
   // The handset: joined, or started here with its sensor devices.
   std::string error;
@@ -204,74 +172,26 @@ int main(int argc, char** argv) {
     dev->common.close(&dev->common);
     return 0;
   }
+  int status = 0;
+  bool stuck = false;
   if (command == "direct") {
     direct.seconds = seconds;
-    const int status = runDirect(dev, direct);
-    dev->common.close(&dev->common);
-    return status;
+    direct.root = root;
+    status = runDirect(dev, direct);
+    stuck = status < 0;
+  } else {
+    stream.seconds = seconds;
+    stream.root = root;
+    const StreamEnd end = runStream(dev, list, count, stream);
+    stuck = end == StreamEnd::kStuck;
+    status = end == StreamEnd::kDone ? 0 : 1;
   }
-
-  std::map<int, Summary> summary;
-  for (const Request& r : requests) {
-    const sensor_t* s = findSensor(list, count, r.handle);
-    if (!s) {
-      fprintf(stderr, "sensortest: no sensor with handle %d (see 'sensortest list')\n", r.handle);
-      dev->common.close(&dev->common);
-      return 1;
-    }
-    int64_t period = static_cast<int64_t>(1e9 / r.hz);
-    int64_t latency = static_cast<int64_t>(r.latencyMs * 1e6);
-    int b = dev->batch(dev, r.handle, 0, period, latency);
-    int a = dev->activate(&dev->v0, r.handle, 1);
-    printf("activated %s (handle %d) at %.1f Hz, latency %.0f ms%s\n", s->name, r.handle, r.hz,
-           r.latencyMs, (a || b) ? "  -- the module refused it" : "");
-    summary[r.handle];
-  }
-
-  const int64_t start = android::elapsedRealtimeNano();
-  const int64_t end = start + static_cast<int64_t>(seconds * 1e9);
-  bool flushed = false;
-  size_t answers = 0;
-  sensors_event_t buf[128];
-  for (;;) {
-    int64_t now = android::elapsedRealtimeNano();
-    if (now >= end && !flushed) {
-      if (!flushAtEnd) break;
-      for (const Request& r : requests) dev->flush(dev, r.handle);
-      printf("flush requested\n");
-      flushed = true;
-    }
-    if (flushed && answers >= requests.size()) break;
-    int n = dev->poll(&dev->v0, buf, 128);
-    now = android::elapsedRealtimeNano();
-    for (int i = 0; i < n; ++i) {
-      const sensors_event_t& e = buf[i];
-      if (!quiet) printEvent(e, now);
-      if (e.type == SENSOR_TYPE_META_DATA) {
-        ++summary[e.meta_data.sensor].flushes;
-        ++answers;
-        continue;
-      }
-      Summary& s = summary[e.sensor];
-      if (s.count++ == 0) s.first = e.timestamp;
-      s.last = e.timestamp;
-      double ms = static_cast<double>(now - e.timestamp) / 1e6;
-      s.latencySumMs += ms;
-      if (ms > s.latencyMaxMs) s.latencyMaxMs = ms;
-    }
-  }
-  for (const Request& r : requests) dev->activate(&dev->v0, r.handle, 0);
-
-  printf("\n%-6s %-16s %8s %12s %14s %14s %8s\n", "handle", "name", "events", "rate (Hz)",
-         "latency mean", "latency max", "flushes");
-  for (const auto& [handle, s] : summary) {
-    const sensor_t* sensor = findSensor(list, count, handle);
-    double span = static_cast<double>(s.last - s.first) / 1e9;
-    double rate = (s.count > 1 && span > 0) ? static_cast<double>(s.count - 1) / span : 0;
-    printf("%-6d %-16s %8" PRIu64 " %12.1f %12.2fms %12.2fms %8" PRIu64 "\n", handle,
-           sensor ? sensor->name : "?", s.count, rate,
-           s.count ? s.latencySumMs / static_cast<double>(s.count) : 0.0, s.latencyMaxMs, s.flushes);
+  if (stuck) {
+    // A thread is still inside the module's poll: the device cannot be closed.
+    fflush(stdout);
+    fflush(stderr);
+    _exit(1);
   }
   dev->common.close(&dev->common);
-  return 0;
+  return status;
 }

@@ -12,10 +12,10 @@
 #include <unistd.h>
 #include <utils/SystemClock.h>
 
-#include <atomic>
-#include <thread>
 
 #include "DirectReportReader.h"
+#include "sensortest_poller.h"
+#include "sensortest_stream.h"
 
 namespace {
 
@@ -117,21 +117,19 @@ int runDirect(sensors_poll_device_1* dev, const DirectOptions& options) {
 
   // The module's poll loop delivers the events; the framework's poll thread
   // does this on a handset. A flush of the sensor wakes it at the end.
-  std::atomic<bool> stop{false};
-  std::thread poller([&] {
-    sensors_event_t buf[128];
-    while (!stop) dev->poll(&dev->v0, buf, 128);
-  });
-  usleep(static_cast<useconds_t>(options.seconds * 1e6));
-  const sensors_direct_cfg_t stopConfig{SENSOR_DIRECT_RATE_STOP};
-  dev->config_direct_report(dev, options.handle, channel, &stopConfig);
-  stop = true;
-  dev->flush(dev, options.handle);
-  poller.join();
+  bool stopped;
+  {
+    ModulePoller poller(dev, false);
+    usleep(static_cast<useconds_t>(options.seconds * 1e6));
+    const sensors_direct_cfg_t stopConfig{SENSOR_DIRECT_RATE_STOP};
+    dev->config_direct_report(dev, options.handle, channel, &stopConfig);
+    stopped = stopPoller(poller, dev, options.handle, options.root);
+  }
   close(done[1]);
   int status = 1;
   waitpid(reader, &status, 0);
   dev->register_direct_channel(dev, nullptr, channel);
   close(fd);
+  if (!stopped) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -445,6 +445,29 @@ TEST_F(SensorSimulatorTest, UnpacedWritesNeverLoseTheLastState) {
   }
 }
 
+// Writes that follow each other without waiting for the simulator, as a
+// driver's switch-off, batch and switch-on do: each is recorded, with its own
+// bytes, in the order it was made, however late the simulator looks.
+TEST_F(SensorSimulatorTest, UnpacedWritesAreEachRecordedInTheirOrder) {
+  ASSERT_TRUE(sim_->addDevice("acc"));
+  std::vector<AttributeWrite> made;
+  for (int round = 0; round < 30; ++round) {
+    const std::string batch = padded("0,0," + std::to_string(20000000 + round) + ",0", 128);
+    made.push_back({"m_acc_misc", "accactive", withNul("0")});
+    made.push_back({"m_acc_misc", "accbatch", batch});
+    made.push_back({"m_acc_misc", "accactive", withNul("1")});
+  }
+  for (const AttributeWrite& w : made) writeAttribute("acc", w.attribute, w.bytes);
+  ASSERT_TRUE(sim_->waitForWrites(made.size(), kPatience))
+      << sim_->attributeWrites().size() << " of " << made.size();
+  const std::vector<AttributeWrite> got = sim_->attributeWrites();
+  ASSERT_EQ(got.size(), made.size());
+  for (size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(got[i].attribute, made[i].attribute) << i;
+    EXPECT_EQ(got[i].bytes, made[i].bytes) << i;
+  }
+}
+
 // A writer that opened the attribute before the simulator moved on to a fresh
 // file is still seen.
 TEST_F(SensorSimulatorTest, AWriterHoldingTheAttributeOpenIsStillSeen) {

@@ -357,11 +357,15 @@ int runMag(int argc, char** argv) {
     const char* value = argv[++arg];
     std::vector<double> list;
     bool ok = true;
+    const char* accepted = "";  // what the option takes, when that is not plain
     if (!strcmp(option, "--offset")) {
       ok = parseList(value, &list) && list.size() == 3;
       if (ok) std::copy(list.begin(), list.end(), params.hardIronUt);
     } else if (!strcmp(option, "--headings")) {
-      ok = parseList(value, &list);
+      // Taken modulo 360 by the motion: 400 would silently be 40.
+      ok = parseList(value, &list) &&
+           std::all_of(list.begin(), list.end(), [](double h) { return h >= 0 && h < 360; });
+      accepted = " (headings are degrees from 0 up to, not including, 360)";
       if (ok) params.headingsDeg = list;
     } else if (!strcmp(option, "--field")) {
       ok = parsePositive(value, &params.fieldUt) && params.fieldUt > 0;
@@ -376,7 +380,7 @@ int runMag(int argc, char** argv) {
       return usage(stderr);
     }
     if (!ok) {
-      fprintf(stderr, "sensorprobe mag: bad value '%s' for %s\n", value, option);
+      fprintf(stderr, "sensorprobe mag: bad value '%s' for %s%s\n", value, option, accepted);
       return 2;
     }
   }

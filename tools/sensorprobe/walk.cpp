@@ -119,5 +119,12 @@ int runWalk(int argc, char** argv) {
   printf("  attribute writes the simulated kernel saw:\n%s", writes.c_str());
   SensorManager::destroyInstance();
   SensorList::destroyInstance();
+  if (detected == 0) fprintf(stderr, "sensorprobe walk: no step was detected in %.1f s\n", seconds);
+  if (motions != 1) {
+    fprintf(stderr,
+            "sensorprobe walk: significant motion fired %d times, not once: it fires after %d "
+            "steps, about %.1f s at %.1f steps/s; walk for longer (-d) or faster (--rate)\n",
+            motions, kv::sim::kSignificantSteps, kv::sim::kSignificantSteps / rate, rate);
+  }
   return motions == 1 && detected > 0 ? 0 : 1;
 }

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kDirectModule = 15;
 constexpr int32_t kSupported[] = {0, 3, 1, 15, 13};
-constexpr int kMaxRateLevel = SENSOR_DIRECT_RATE_VERY_FAST;
 
 }  // namespace
 
@@ -141,9 +140,9 @@ int DirectChannelManager::configDirectReport(int sensorId, int channelHandle, in
         rateLevel);
   if (sensorId == -1 && rateLevel == SENSOR_DIRECT_RATE_STOP)
     return stopAllDirectReportOnChannel(channelHandle, nullptr);
-  // A level outside Android's set would be stored as if it asked for nothing
-  // and still be reported as set.
-  if (rateLevel < SENSOR_DIRECT_RATE_STOP || rateLevel > kMaxRateLevel) return -22;
+  // A negative level would be stored as asking for nothing and still be
+  // reported as set. A level above very fast is served as fast, as very fast is.
+  if (rateLevel < SENSOR_DIRECT_RATE_STOP) return -22;
   std::lock_guard<std::mutex> lock(mLock);
   Requests* requests = requestsOf(sensorId);
   if (mChannels.count(channelHandle) == 0 || requests == nullptr) return -22;

@@ -17,13 +17,15 @@ namespace kv::sim {
 class ProgramProcess {
  public:
   // Starts `path` with `args`; KV_LOG_FILE names `logFile` in the child, and
-  // its standard output goes to `outputFile` when one is named. Null with a
-  // message in *error when the process cannot be made.
+  // its standard output goes to `outputFile` and its standard error to
+  // `errorFile` when they are named. Null with a message in *error when the
+  // process cannot be made.
   static std::unique_ptr<ProgramProcess> start(const std::string& path,
                                                const std::vector<std::string>& args,
                                                const std::string& logFile,
                                                std::string* error = nullptr,
-                                               const std::string& outputFile = "");
+                                               const std::string& outputFile = "",
+                                               const std::string& errorFile = "");
   // A process still running is killed and reaped.
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;

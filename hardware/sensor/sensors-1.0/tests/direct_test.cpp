@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <condition_variable>
@@ -141,7 +142,12 @@ const Merge kMerges[] = {
      {{"config", 4, 1, 1, -22, {}, -1},
       {"config", kAcc, 9, 1, -22, {}, -1},
       {"config", kAcc, 1, -1, -22, {}, -1},
-      {"config", kAcc, 1, 4, -22, {}, -1}}},
+      {"config", kAcc, 1, INT_MIN, -22, {}, -1}}},
+    // Above very fast is no fault: it is served as fast, as very fast is.
+    {"ALevelAboveVeryFastIsServedAsFast",
+     {{"config", kAcc, 1, 4, 1, {"batch 0 0 2500000 0", "enable 0 1"}, 2},
+      {"config", kGyro, 1, INT_MAX, 4, {"batch 3 0 2500000 0", "enable 3 1"}, 2},
+      {"config", kAcc, 1, 1, 1, {"batch 0 0 20000000 0"}, 1}}},
     {"ADepartingChannelLowersTheSensorToTheLevelsLeft",
      {{"config", kAcc, 1, 2, 1, {"batch 0 0 2500000 0", "enable 0 1"}, 2},
       {"config", kAcc, 2, 1, 1, {}, 2},
@@ -463,13 +469,17 @@ TEST_F(Direct, AReaderInAnotherProcessSeesEveryEventWhole) {
   Region region(104 * 512);
   ASSERT_EQ(1, add(region));
   ASSERT_EQ(1, direct_->configDirectReport(kAcc, 1, 2));
-  const pid_t child = forkReader(region.fd, region.size, kEvents, [](const sensors_event_t& e) {
-    const float k = e.data[0];
-    return e.sensor == kAcc + 1 && e.type == SENSOR_TYPE_ACCELEROMETER && e.timestamp == k &&
-           e.data[1] == 2 * k && e.data[2] == 3 * k && e.reserved0 == static_cast<int32_t>(k);
-  });
+  ReaderProgress progress;
+  ASSERT_TRUE(progress.valid());
+  const pid_t child = forkReader(
+      region.fd, region.size, kEvents,
+      [](const sensors_event_t& e) {
+        const float k = e.data[0];
+        return e.sensor == kAcc + 1 && e.type == SENSOR_TYPE_ACCELEROMETER && e.timestamp == k &&
+               e.data[1] == 2 * k && e.data[2] == 3 * k && e.reserved0 == static_cast<int32_t>(k);
+      },
+      &progress);
   ASSERT_GT(child, 0);
-  // The polling thread, paced so the reader keeps up with a 512-slot ring.
   std::thread poller([&] {
     sensors_event_t buffer[16];
     while (true) {
@@ -479,9 +489,14 @@ TEST_F(Direct, AReaderInAnotherProcessSeesEveryEventWhole) {
       if (stop) return;
     }
   });
+  // Events go in no faster than the reader takes them: at most half the
+  // 512-slot ring is unread, however the two processes are scheduled.
   for (int k = 1; k <= kEvents; ++k) {
+    if (!progress.waitForRoom(child, k - 1, 256)) {
+      ADD_FAILURE() << "the reader stopped taking events after " << k - 1;
+      break;
+    }
     fakes_[0]->pushEvent(accelerometerEvent(k));
-    if (k % 16 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const int exit = readerExit(child);
   fakes_[0]->push(kAcc, 1, SENSOR_TYPE_META_DATA);  // ends the poller

@@ -109,15 +109,26 @@ TEST_P(GrallocChannel, AReaderFollowsTheBufferAndNothingIsKept) {
     EXPECT_EQ(1, counts().buffers) << "the module holds a clone";
     EXPECT_EQ(1, counts().locks);
     ASSERT_EQ(1, direct_->configDirectReport(kAcc, 1, SENSOR_DIRECT_RATE_NORMAL));
-    const pid_t reader = forkReader(buffer->data[0], kSlots * 104, kEvents, [](const sensors_event_t& e) {
-      const float k = e.data[0];
-      return e.sensor == 1 && e.timestamp == k && e.data[1] == -k && e.reserved0 == static_cast<int32_t>(k);
-    });
+    ReaderProgress progress;
+    ASSERT_TRUE(progress.valid());
+    const pid_t reader = forkReader(
+        buffer->data[0], kSlots * 104, kEvents,
+        [](const sensors_event_t& e) {
+          const float k = e.data[0];
+          return e.sensor == 1 && e.timestamp == k && e.data[1] == -k &&
+                 e.reserved0 == static_cast<int32_t>(k);
+        },
+        &progress);
     ASSERT_GT(reader, 0);
+    // Written no faster than the reader takes them: at most half the ring
+    // unread, however the two processes are scheduled.
     for (int k = 1; k <= kEvents; ++k) {
+      if (!progress.waitForRoom(reader, k - 1, kSlots / 2)) {
+        ADD_FAILURE() << "the reader stopped taking events after " << k - 1;
+        break;
+      }
       const sensors_event_t e = accelerometerEvent(k);
       direct_->sendDirectReportEvent(&e, 1);
-      if (k % 32 == 0) usleep(1000);  // the reader keeps up with a 256-slot ring
     }
     EXPECT_EQ(kReaderOk, readerExit(reader)) << "10 map, 11 timeout, 12 torn event, 13 events lost";
     EXPECT_EQ(0, direct_->removeDirectChannel(1));
