@@ -16,6 +16,7 @@
 #include <future>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -102,6 +103,22 @@ std::string instanceGain() {
   std::string out = text ? text : "";
   free(text);
   return out;
+}
+
+// The gain a data file gives the NB band: the unit of the band's tree entry,
+// or of the default entry when the band has none; "" when there is none.
+std::string bandGainInFile(const std::string& xml) {
+  const std::regex entry(R"re(<Param path="([^"]*)" param_id="(\d+)")re");
+  std::string unit, fallback;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), entry), end; it != end; ++it) {
+    const std::string path = (*it)[1];
+    if (path == "NB" || path == "Band,NB") unit = (*it)[2];
+    if (path.empty()) fallback = (*it)[2];
+  }
+  if (unit.empty()) unit = fallback;
+  std::smatch m;
+  const std::regex value("<ParamUnit param_id=\"" + unit + "\"[^>]*>\\s*<Param name=\"gain\" value=\"([^\"]*)\"");
+  return !unit.empty() && std::regex_search(xml, m, value) ? m[1].str() : "";
 }
 
 // A callback that reads a parameter while another thread registers a
@@ -342,15 +359,17 @@ TEST_F(WatcherTest, ReadersSeeOnlyWholeValuesAndTheLastFileApplies) {
   for (int i = 0; i < 30; i++) valid.insert(std::to_string(100 + i));
   for (int i = 0; i < 40; i++) valid.insert(std::to_string(5000 + i));
   for (const std::string& v : seen) EXPECT_EQ(1u, valid.count(v)) << "read \"" << v << "\"";
-  // Whoever wrote last, the file left is the data in force.
+  // Whoever wrote last, the file left is the data in force. A save by the
+  // handle keeps the shared unit beside the one its sets made for the band,
+  // so the file's answer is the unit its tree gives the band.
   std::ifstream in(file);
   const std::string last((std::istreambuf_iterator<char>(in)), {});
-  const std::string key = "name=\"gain\" value=\"";
-  const size_t at = last.find(key);
-  ASSERT_NE(std::string::npos, at) << last;
-  const size_t from = at + key.size();
-  const std::string lastGain = last.substr(from, last.find('"', from) - from);
+  const std::string lastGain = bandGainInFile(last);
+  ASSERT_FALSE(lastGain.empty()) << last;
   EXPECT_TRUE(eventually([&] { return gain() == lastGain; })) << gain() << " in force, " << lastGain << " in the file";
+  // A file dropped over the one the handle last saved is applied too.
+  writeFromAnotherProcess("Speech", dataWithGain(6000));
+  EXPECT_TRUE(eventually([] { return gain() == "6000"; })) << gain();
 }
 
 // uninit ends the watcher promptly: blocked in its wait, and still retrying a
