@@ -44,3 +44,10 @@ class GrallocHalWrapper : public android::Singleton<GrallocHalWrapper> {
   GRALLOC1_PFN_GET_BACKING_STORE mPfnGetBackingStore = nullptr;
   bool mGrallocReleaseImplyDelete = false;
 };
+
+// The singleton's lock and instance are defined once, in GrallocHalWrapper.cpp;
+// declaring them here lets every user see that (clang warns otherwise).
+template <>
+android::Mutex android::Singleton<GrallocHalWrapper>::sLock;
+template <>
+GrallocHalWrapper* android::Singleton<GrallocHalWrapper>::sInstance;

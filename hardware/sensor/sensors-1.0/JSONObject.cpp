@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cmath>
 #include <string>
 
 namespace android {
@@ -58,12 +59,18 @@ bool isDigitAt(const char* data, size_t size, size_t pos) {
 }
 
 // Reads a run of at least one digit at *pos whose value must not pass limit.
-bool parseDigits(const char* data, size_t size, size_t* pos, int64_t limit, int64_t* value) {
+// *overflow given: a longer run is read whole, with *overflow set and *value
+// past the limit, instead of failing.
+bool parseDigits(const char* data, size_t size, size_t* pos, int64_t limit, int64_t* value,
+                 bool* overflow = nullptr) {
   if (!isDigitAt(data, size, *pos)) return false;
   int64_t v = 0;
   while (isDigitAt(data, size, *pos)) {
-    v = v * 10 + (data[*pos] - '0');
-    if (v > limit) return false;
+    if (v <= limit) v = v * 10 + (data[*pos] - '0');
+    if (v > limit) {
+      if (!overflow) return false;
+      *overflow = true;
+    }
     ++*pos;
   }
   *value = v;
@@ -108,12 +115,15 @@ ssize_t parseNumber(const char* data, size_t size, size_t pos, JSONValue* out) {
   const bool negative = data[pos] == '-';
   if (negative) ++pos;
 
+  // The whole-number run is read to its end: only an integer must fit 32 bits.
+  // A real may have more digits there, as "%f" writes a float of 2^31 or more.
   int64_t whole = 0;
+  bool wholeOverflow = false;
   if (!isDigitAt(data, size, pos)) return -1;
   if (data[pos] == '0') {
     ++pos;
     if (isDigitAt(data, size, pos)) return -1;
-  } else if (!parseDigits(data, size, &pos, kInt32Max + 1, &whole)) {
+  } else if (!parseDigits(data, size, &pos, kInt32Max + 1, &whole, &wholeOverflow)) {
     return -1;
   }
 
@@ -131,11 +141,14 @@ ssize_t parseNumber(const char* data, size_t size, size_t pos, JSONValue* out) {
     real = true;
   }
 
-  // The whole-number run may reach 2^31 only as the integer -2147483648.
-  if (whole > kInt32Max && (real || !negative)) return -1;
   if (real) {
-    out->setFloat(toFloat(data + start, pos - start));
+    // A value beyond the float range is an overflow as well.
+    const float value = toFloat(data + start, pos - start);
+    if (!std::isfinite(value)) return -1;
+    out->setFloat(value);
   } else {
+    // The integer run may reach 2^31 only as -2147483648.
+    if (wholeOverflow || (whole > kInt32Max && !negative)) return -1;
     out->setInt32(static_cast<int32_t>(negative ? -whole : whole));
   }
   return static_cast<ssize_t>(pos);

@@ -75,6 +75,16 @@ TEST(JsonParse, Numbers) {
       {"+1", kJSONMalformed, {}, 0},
       {"1.12345678901", kJSONMalformed, {}, 0},  // fraction run beyond 32 bits
       {"1e99999999999", kJSONMalformed, {}, 0},  // exponent run beyond 32 bits
+      // A real's whole-number run may pass 32 bits ("%f" of a large float);
+      // a value beyond the float range is an overflow.
+      {"2147483648.000000", 17, JSONValue::TYPE_FLOAT, 2147483648.0},
+      {"-25000000000.5", 14, JSONValue::TYPE_FLOAT, -25000000000.5},
+      {"99999999999e0", 13, JSONValue::TYPE_FLOAT, 99999999999.0},
+      {"340282346638528859811704183484516925440.000000", 46, JSONValue::TYPE_FLOAT,
+       3.4028234663852886e38},
+      {"340282366920938463463374607431768211456.0", kJSONMalformed, {}, 0},
+      {"1e39", kJSONMalformed, {}, 0},
+      {"-1.5e39", kJSONMalformed, {}, 0},
       // Leading white space counts; what follows the number is not examined.
       {" \t\n 7", 5, JSONValue::TYPE_INT32, 7},
       {"12,", 2, JSONValue::TYPE_INT32, 12},

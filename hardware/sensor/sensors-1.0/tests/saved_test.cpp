@@ -174,6 +174,17 @@ TEST_F(SavedTest, SavedTextIsExactAndNoTemporaryFileRemains) {
   EXPECT_EQ(0664u & ~mask, st.st_mode & 0777u);
 }
 
+// Every float a driver can save reads back: the bias of a word of 2^31 - 1
+// over a divisor of 1 is written with ten digits before the point.
+TEST_F(SavedTest, LargeFloatsReadBack) {
+  SensorSaved saved;
+  const float bias[] = {2147483648.0f, -3.5e9f, 3.4028234e38f};
+  saved.saveCalibrationFloat("acc_bias.json", "acc_bias", bias, 3);
+  float back[3] = {};
+  EXPECT_TRUE(saved.getCalibrationFloat("acc_bias.json", "acc_bias", back, 3));
+  EXPECT_EQ(std::vector<float>(bias, bias + 3), std::vector<float>(back, back + 3));
+}
+
 TEST_F(SavedTest, NullValuesSaveNothing) {
   SensorSaved saved;
   cap.clear();
