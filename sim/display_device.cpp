@@ -132,6 +132,13 @@ int DisplayDevice::eventControl(Lock&, void* arg) {
 // switched off during the wait) for them to come on again, then for the next
 // tick after that.
 int DisplayDevice::getIrq(Lock& lock, void* arg) {
+  // Counted while inside, under the device lock: a worker back in its wait
+  // with events off has written everything of its last frame.
+  struct Waiting {
+    uint32_t& count;
+    explicit Waiting(uint32_t& c) : count(c) { ++count; }
+    ~Waiting() { --count; }
+  } waiting(state_.frameWaiters);
   bool haveTarget = false;
   FrameClock::Tick target{};
   uint64_t generation = 0;

@@ -56,14 +56,17 @@ class Transition : public PQService {
     ASSERT_EQ(Result::OK, pq_->setTuningField(kTransitionEngine, kApplyField, 0));
     ASSERT_TRUE(waitForEventsOff());
   }
+  // Until the worker has switched events off and is back waiting for a frame:
+  // the writes of its last frame are then done. (The methods switch events on
+  // before they return, so the frame they asked for cannot be missed.)
   bool waitForEventsOff() {
     auto until = std::chrono::steady_clock::now() + 10s;
-    std::this_thread::sleep_for(20ms);
-    while (display_->state().eventsEnabled) {
+    for (;;) {
+      const kv::sim::DisplayManager::State s = display_->state();
+      if (!s.eventsEnabled && s.frameWaiters > 0) return true;
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(2ms);
     }
-    return true;
   }
   int32_t field(int32_t module, int32_t f, Result* result = nullptr) {
     int32_t value = -1;
@@ -154,6 +157,7 @@ TEST_F(Transition, ARefusedWriteIsRetriedAFewFrames) {
     mode ^= 1;  // standard and vivid differ in both registers and coefficients
     ASSERT_EQ(Result::OK, pq_->setPQMode(mode, 0));
     ASSERT_TRUE(display_->waitForCount(c.request, writes + 1, 20s)) << "not written again";
+    ASSERT_TRUE(waitForEventsOff());
     EXPECT_EQ(1u, log_.count(c.failure));
 
     log_.clear();

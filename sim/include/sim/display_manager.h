@@ -56,6 +56,7 @@ class DisplayManager {
     DISP_OD_CMD overdrive{};
     bool eventsEnabled = false;   // last DISP_IOCTL_CCORR_EVENTCTL
     uint64_t framesDelivered = 0;  // DISP_IOCTL_CCORR_GET_IRQ calls answered
+    uint32_t frameWaiters = 0;     // DISP_IOCTL_CCORR_GET_IRQ calls waiting now
   };
 
   // Registers the device at DISP_MGR_PATH through kv_dev_register. Null with a
