@@ -1,14 +1,18 @@
-# The eighteen deliverables of the vendor image: file name, kind and handset ABI.
+include(${CMAKE_CURRENT_LIST_DIR}/DeliverableInterface.cmake)
+
+# The eighteen deliverables of the vendor image: file name, kind, handset ABI
+# and the outside libraries it links (besides the platform and the C and C++
+# runtimes; comma-separated file names without ".so").
 # Subsystem folders build a target and hand it to kv_deliverable(); this table
-# decides its file name, where it is staged in the image and which handset ABI
-# build carries it.
+# decides its file name, where it is staged in the image, which handset ABI
+# build carries it and what its link check allows it to need.
 #
-#   name                                     kind     abi
+#   name                                     kind     abi  outside libraries
 set(KV_DELIVERABLE_TABLE
-  "sensors.kv2104|hal|64"
+  "sensors.kv2104|hal|64|libimucalib"
   "libcalmodule_vxmR410|lib|64"
-  "libparamvault-vnd|lib|32"
-  "vendor.korvalen.hardware.pq@2.2-impl|hal|32"
+  "libparamvault-vnd|lib|32|libxml2,libboardinfo"
+  "vendor.korvalen.hardware.pq@2.2-impl|hal|32|libpqalgo"
   "vendor.korvalen.hardware.power@2.0-impl|hal|64"
   "rawtune_gc2235sub|lib|32"
   "rawtune_gc030a|lib|32"
@@ -20,7 +24,7 @@ set(KV_DELIVERABLE_TABLE
   "rawtune_gc5025sub|lib|64"
   "rawtune_gc2385sub|lib|64"
   "led-hal-service|bin|64"
-  "vendor.quorvantis.hardware.capi@2.0-service|bin|64"
+  "vendor.quorvantis.hardware.capi@2.0-service|bin|64|libteelog"
   "libframehint_jni|lib|64"
   "ota-result-tool|bin|64"
 )
@@ -33,6 +37,7 @@ if(NOT KV_TARGET_ABI STREQUAL "" AND NOT KV_TARGET_ABI STREQUAL KV_BUILD_ABI)
                       "this one is ${KV_BUILD_ABI}-bit (see cmake/toolchains/)")
 endif()
 
+# kv_deliverable_info(<name> <kind var> <abi var> [<outside libraries var>])
 function(kv_deliverable_info name kind_var abi_var)
   foreach(row IN LISTS KV_DELIVERABLE_TABLE)
     string(REPLACE "|" ";" fields "${row}")
@@ -42,6 +47,15 @@ function(kv_deliverable_info name kind_var abi_var)
       list(GET fields 2 a)
       set(${kind_var} ${k} PARENT_SCOPE)
       set(${abi_var} ${a} PARENT_SCOPE)
+      if(ARGC GREATER 3)
+        set(outside "")
+        list(LENGTH fields nfields)
+        if(nfields GREATER 3)
+          list(GET fields 3 outside)
+          string(REPLACE "," ";" outside "${outside}")
+        endif()
+        set(${ARGV3} "${outside}" PARENT_SCOPE)
+      endif()
       return()
     endif()
   endforeach()
@@ -58,10 +72,15 @@ function(kv_deliverable_wanted name out)
   endif()
 endfunction()
 
-# kv_deliverable(<target> <name>): give the target its handset file name and
-# stage it in the image (hal: vendor/<lib>/hw, lib: vendor/<lib>, bin: vendor/bin).
+# kv_deliverable(<target> <name> [EXPORTS symbols...] [EXPORTS_FILE file]): give
+# the target its handset file name, stage it in the image (hal: vendor/<lib>/hw,
+# lib: vendor/<lib>, bin: vendor/bin) and export exactly the listed symbols
+# (a library must list its interface; a program exports nothing), see
+# DeliverableInterface.cmake.
 function(kv_deliverable target name)
-  kv_deliverable_info(${name} kind abi)
+  cmake_parse_arguments(D "" "EXPORTS_FILE" "EXPORTS" ${ARGN})
+  kv_deliverable_info(${name} kind abi outside)
+  kv_deliverable_interface(${target} ${name} ${kind} "${outside}" "${D_EXPORTS_FILE}" ${D_EXPORTS})
   set_property(GLOBAL APPEND PROPERTY KV_DELIVERABLES ${name})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME "${name}" KV_HANDSET_ABI ${abi})
   if(kind STREQUAL "bin")
@@ -97,6 +116,7 @@ endfunction()
 
 # Platform stand-ins are staged where the handset keeps the platform: system/<lib>.
 function(kv_platform_library target)
+  kv_note_platform_library(${target})
   install(TARGETS ${target} LIBRARY DESTINATION system/${KV_LIBDIR})
 endfunction()
 

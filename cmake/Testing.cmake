@@ -44,18 +44,32 @@ if(CMAKE_CROSSCOMPILING)
   add_compile_definitions(KV_UNDER_EMULATOR=1)
 endif()
 
-# kv_add_export_check(<test> <target> [DEMANGLE] [EXPECTED entries...] [ABSENT names...]
-#                     [REQUIRED names...] [PREFIXES prefixes...]): a test of the
-# defined dynamic symbols of a library (cmake/check_exports.cmake says what each
+# kv_add_export_check(<test> <target> [DEMANGLE] [EXACT] [EXPECTED entries...]
+#                     [OPTIONAL names...] [ABSENT names...] [REQUIRED names...]
+#                     [PREFIXES prefixes...]): a test of the defined dynamic
+# symbols of a library or program (cmake/check_exports.cmake says what each
 # list checks).
 function(kv_add_export_check test target)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(E "DEMANGLE" "" "EXPECTED;ABSENT;REQUIRED;PREFIXES" ${ARGN})
+  cmake_parse_arguments(E "DEMANGLE;EXACT" "" "EXPECTED;OPTIONAL;ABSENT;REQUIRED;PREFIXES" ${ARGN})
   add_test(NAME ${test}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${target}>
-            -DDEMANGLE=${E_DEMANGLE} "-DEXPECTED=${E_EXPECTED}" "-DABSENT=${E_ABSENT}"
+            -DDEMANGLE=${E_DEMANGLE} -DEXACT=${E_EXACT} "-DEXPECTED=${E_EXPECTED}"
+            "-DOPTIONAL=${E_OPTIONAL}" "-DABSENT=${E_ABSENT}"
             "-DREQUIRED=${E_REQUIRED}" "-DPREFIXES=${E_PREFIXES}"
             -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
+endfunction()
+
+# kv_add_link_check(<test> <target> ALLOWED names...): a test that every library
+# the built file needs is one of ALLOWED (cmake/check_needed.cmake).
+function(kv_add_link_check test target)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(L "" "" "ALLOWED" ${ARGN})
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DFILE=$<TARGET_FILE:${target}>
+            "-DALLOWED=${L_ALLOWED}" -P ${PROJECT_SOURCE_DIR}/cmake/check_needed.cmake)
 endfunction()

@@ -1,7 +1,12 @@
-# cmake -DNM=<nm> -DLIBRARY=<.so> [-DDEMANGLE=ON] [-DEXPECTED=<entries>] [-DABSENT=<names>]
-#       [-DREQUIRED=<names>] [-DPREFIXES=<prefixes>] -P check_exports.cmake
-# Checks the defined dynamic symbols of a library, read with nm without loading it:
+# cmake -DNM=<nm> -DLIBRARY=<.so or program> [-DDEMANGLE=ON] [-DEXACT=ON] [-DEXPECTED=<entries>]
+#       [-DOPTIONAL=<names>] [-DABSENT=<names>] [-DREQUIRED=<names>] [-DPREFIXES=<prefixes>]
+#       -P check_exports.cmake
+# Checks the symbols a library or program exports: the defined global, weak and
+# unique symbols of its dynamic symbol table, read with nm without loading it.
+# Local entries (lower-case types such as "t") bind nothing and are no exports.
 #   EXPECTED  exactly these symbols; an entry "name=size" also checks the size in bytes
+#   EXACT     EXPECTED holds even when it is empty (nothing is exported)
+#   OPTIONAL  names that may be exported besides EXPECTED (what the toolchain adds)
 #   ABSENT    none of these names
 #   REQUIRED  at least these names
 #   PREFIXES  every symbol begins with one of these
@@ -21,12 +26,20 @@ set(names "")
 set(sized "")
 string(REPLACE "\n" ";" lines "${out}")
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^[0-9a-fA-F]+ ([0-9a-fA-F]+ )?[A-Za-z] (.+)$")
+  if(NOT line MATCHES "^[0-9a-fA-F]+ ([0-9a-fA-F]+ )?([A-Za-z]) (.+)$")
     continue()
   endif()
-  set(name "${CMAKE_MATCH_2}")
+  set(name "${CMAKE_MATCH_3}")
   string(STRIP "${CMAKE_MATCH_1}" size)
+  if(CMAKE_MATCH_2 MATCHES "^[abdgnprst]$")
+    continue()
+  endif()
   if(name MATCHES "^__odr_asan[.]")
+    continue()
+  endif()
+  list(FIND OPTIONAL "${name}" optional_at)
+  list(FIND EXPECTED "${name}" expected_at)
+  if(NOT optional_at EQUAL -1 AND expected_at EQUAL -1)
     continue()
   endif()
   list(APPEND names "${name}")
@@ -37,7 +50,8 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(problems "")
-if(DEFINED EXPECTED AND NOT EXPECTED STREQUAL "")
+if(EXACT OR (DEFINED EXPECTED AND NOT EXPECTED STREQUAL ""))
+  set(expected_names "")
   foreach(entry IN LISTS EXPECTED)
     if(entry MATCHES "=")
       list(FIND sized "${entry}" at)
@@ -46,6 +60,14 @@ if(DEFINED EXPECTED AND NOT EXPECTED STREQUAL "")
     endif()
     if(at EQUAL -1)
       string(APPEND problems "\n  missing: ${entry}")
+    endif()
+    string(REGEX REPLACE "=.*$" "" entry_name "${entry}")
+    list(APPEND expected_names "${entry_name}")
+  endforeach()
+  foreach(name IN LISTS names)
+    list(FIND expected_names "${name}" at)
+    if(at EQUAL -1)
+      string(APPEND problems "\n  exported beyond its interface: ${name}")
     endif()
   endforeach()
   list(LENGTH names found_count)
