@@ -20,7 +20,8 @@ function(kv_add_gtest name)
   endif()
   cmake_parse_arguments(T "IMAGE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # kv_test_main (testing/) is the main: it clears the caller's environment.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock kv_test_main Threads::Threads)
   set(props ENVIRONMENT "KV_IMAGE=${KV_IMAGE_DIR}")
   if(NOT KV_SANITIZE STREQUAL "none")
     # The sanitizers intercept dlopen: a library opened by name is then looked

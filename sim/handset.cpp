@@ -6,11 +6,14 @@
 #include <errno.h>
 #include <string.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -80,7 +83,8 @@ Handset::Handset(std::string root, bool ownsEnvironment, bool removeOnExit,
       ownsEnvironment_(ownsEnvironment),
       removeOnExit_(removeOnExit),
       previousRoot_(std::move(previousRoot)),
-      hadPreviousRoot_(hadPreviousRoot) {}
+      hadPreviousRoot_(hadPreviousRoot),
+      creator_(getpid()) {}
 
 std::unique_ptr<Handset> Handset::create(const HandsetOptions& options, std::string* error) {
   std::string scratch;
@@ -88,7 +92,16 @@ std::unique_ptr<Handset> Handset::create(const HandsetOptions& options, std::str
   std::error_code ec;
   fs::path root;
   if (options.root.empty()) {
-    std::string tmpl = (fs::temp_directory_path(ec) / "kvhandset.XXXXXX").string();
+    // A kept root outlives this process, so it cannot live in the process's
+    // scratch folder, which goes when the process does.
+    std::string parent;
+    if (options.keep) {
+      parent = fs::temp_directory_path(ec).string();
+    } else {
+      parent = scratchFolder(error);
+      if (parent.empty()) return nullptr;
+    }
+    std::string tmpl = parent + (options.keep ? "/kvhandset.XXXXXX" : "/root.XXXXXX");
     if (!mkdtemp(tmpl.data())) {
       *error = "cannot create a temporary root: " + tmpl;
       return nullptr;
@@ -103,10 +116,9 @@ std::unique_ptr<Handset> Handset::create(const HandsetOptions& options, std::str
     }
   }
   // From here on a failure destroys the handset: a temporary tree is removed
-  // and KV_ROOT is restored.
+  // (a kept one too, as it was never handed out) and KV_ROOT is restored.
   const char* previous = getenv("KV_ROOT");
-  std::unique_ptr<Handset> handset(new Handset(root.string(), true,
-                                               !options.keep && options.root.empty(),
+  std::unique_ptr<Handset> handset(new Handset(root.string(), true, options.root.empty(),
                                                previous ? previous : "", previous != nullptr));
   if (options.stageImage) {
     fs::path image = options.image.empty() ? defaultImageDir() : options.image;
@@ -140,6 +152,7 @@ std::unique_ptr<Handset> Handset::create(const HandsetOptions& options, std::str
     if (previous) setenv("KV_ROOT", handset->previousRoot_.c_str(), 1);
     else unsetenv("KV_ROOT");
   }
+  if (options.keep) handset->removeOnExit_ = false;
   return handset;
 }
 
@@ -167,7 +180,8 @@ Handset::~Handset() {
     if (hadPreviousRoot_) setenv("KV_ROOT", previousRoot_.c_str(), 1);
     else unsetenv("KV_ROOT");
   }
-  if (removeOnExit_) {
+  // A child forked with the handset leaves the tree to the process that made it.
+  if (removeOnExit_ && getpid() == creator_) {
     std::error_code ec;
     fs::remove_all(root_, ec);
   }

@@ -3,16 +3,26 @@
 
 #include <cutils/properties.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
+
+#include "scoped_env.h"
+#include "sim/program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(Handset, StagesImageAndLoadsItsProperties) {
+  kv::testing::ScopedEnv noRoot("KV_ROOT", nullptr);
   std::string error;
   std::string root;
   {
@@ -43,8 +53,10 @@ TEST(Handset, KeepsTheNvcfgPartition) {
     ASSERT_NE(bare, nullptr) << error;
     EXPECT_TRUE(fs::is_directory(bare->hostPath("/vendor/nvcfg/sensor")));
   }
-  std::string root = (fs::temp_directory_path() / "kvnvcfg.XXXXXX").string();
-  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  // The partition of an earlier run, in a folder that goes with `holder`.
+  auto holder = kv::sim::Handset::createBare(&error);
+  ASSERT_NE(holder, nullptr) << error;
+  const std::string root = holder->hostPath("/kvnvcfg");
   const fs::path saved = fs::path(root) / "vendor/nvcfg/sensor/wex.json";
   fs::create_directories(saved.parent_path());
   std::ofstream(saved) << "calibration";
@@ -58,10 +70,10 @@ TEST(Handset, KeepsTheNvcfgPartition) {
     std::getline(std::ifstream(saved), content);
     EXPECT_EQ(content, "calibration");
   }
-  fs::remove_all(root);
 }
 
 TEST(Handset, TwoHandsetsHaveTheirOwnProperties) {
+  kv::testing::ScopedEnv restored("KV_ROOT", getenv("KV_ROOT"));
   std::string error;
   kv::sim::HandsetOptions quiet;
   quiet.setEnvironment = false;
@@ -74,7 +86,6 @@ TEST(Handset, TwoHandsetsHaveTheirOwnProperties) {
   char value[PROPERTY_VALUE_MAX];
   property_get("persist.kv.which", value, "none");
   EXPECT_STREQ(value, "none");
-  unsetenv("KV_ROOT");
 }
 
 // A reboot keeps files and persistent properties, drops the rest of the store
@@ -103,6 +114,7 @@ TEST(Handset, RebootKeepsFilesAndPersistentProperties) {
 }
 
 TEST(Handset, MissingImageIsAClearError) {
+  kv::testing::ScopedEnv noRoot("KV_ROOT", nullptr);
   kv::sim::HandsetOptions options;
   options.image = "/nonexistent/image";
   std::string error;
@@ -110,6 +122,93 @@ TEST(Handset, MissingImageIsAClearError) {
   EXPECT_NE(error.find("no staged image at /nonexistent/image"), std::string::npos) << error;
   EXPECT_EQ(getenv("KV_ROOT"), nullptr);
 }
+
+// A kept root that could not be built is removed all the same: nobody was
+// told its path.
+TEST(Handset, AKeptRootThatFailsIsRemoved) {
+  std::string error;
+  auto holder = kv::sim::Handset::createBare(&error);
+  ASSERT_NE(holder, nullptr) << error;
+  const fs::path tmp = holder->hostPath("/tmp");
+  fs::create_directories(tmp);
+  kv::testing::ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+  kv::sim::HandsetOptions options;
+  options.keep = true;
+  options.image = "/nonexistent/image";
+  EXPECT_EQ(kv::sim::Handset::create(options, &error), nullptr);
+  EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+}
+
+// A child forked with a handset may destroy its copy; the tree stays for the
+// process that made it.
+TEST(Handset, AForkedChildLeavesTheTreeToItsMaker) {
+  std::string error;
+  auto handset = kv::sim::Handset::createBare(&error);
+  ASSERT_NE(handset, nullptr) << error;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    handset.reset();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(fs::is_directory(handset->hostPath("/dev")));
+}
+
+// A temporary handset goes when its process does, however the process ends.
+struct ProcessEnd {
+  const char* name;
+  const char* mode;  // handset_holder's argument
+  int signal;        // sent once the handset is up; 0: none
+};
+
+void PrintTo(const ProcessEnd& end, std::ostream* os) { *os << end.name; }
+
+class HandsetProcessEnd : public ::testing::TestWithParam<ProcessEnd> {};
+
+bool waitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST_P(HandsetProcessEnd, RemovesItsTemporaryHandset) {
+  std::string error;
+  auto handset = kv::sim::Handset::createBare(&error);
+  ASSERT_NE(handset, nullptr) << error;
+  const fs::path tmp = handset->hostPath("/tmp");
+  fs::create_directories(tmp);
+  kv::testing::ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+  const std::string output = handset->hostPath("/holder.out");
+  auto holder = kv::sim::ProgramProcess::start(KV_HANDSET_HOLDER, {GetParam().mode},
+                                               handset->hostPath("/holder.log"), &error, output);
+  ASSERT_NE(holder, nullptr) << error;
+  std::string root;
+  ASSERT_TRUE(waitFor([&] {
+    std::ifstream in(output);
+    return std::getline(in, root) && in.good();
+  })) << "the holder printed no root";
+  EXPECT_EQ(fs::path(root).parent_path().parent_path(), tmp) << root;
+  if (GetParam().signal) {
+    EXPECT_TRUE(fs::is_directory(fs::path(root) / "dev")) << "the handset is there while it waits";
+    holder->stop(GetParam().signal);
+  } else {
+    ASSERT_TRUE(holder->wait(std::chrono::seconds(30)));
+  }
+  EXPECT_TRUE(waitFor([&] { return fs::is_empty(tmp); }))
+      << fs::directory_iterator(tmp)->path() << " outlived its process";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HandsetProcessEnd,
+    ::testing::Values(ProcessEnd{"Exit", "exit", 0}, ProcessEnd{"Abort", "abort", 0},
+                      ProcessEnd{"Interrupt", "wait", SIGINT}, ProcessEnd{"Terminate", "wait", SIGTERM},
+                      ProcessEnd{"Kill", "wait", SIGKILL}),
+    [](const ::testing::TestParamInfo<ProcessEnd>& info) { return info.param.name; });
 
 TEST(Handset, JoinRefusesAFolderThatIsNoRoot) {
   std::string error;

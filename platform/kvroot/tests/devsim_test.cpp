@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_env.h"
+
 namespace {
 
 struct Record {
@@ -187,6 +189,8 @@ TEST_F(DevSim, MmapComesFromTheSimulator) {
 }
 
 TEST_F(DevSim, PathWithoutSimulatorOpensForReal) {
+  // The machine's own /dev/null, as on the handset: no root.
+  kv::testing::ScopedEnv noRoot("KV_ROOT", nullptr);
   errno = 0;
   EXPECT_EQ(kv_dev_open("/dev/kv-no-such-device", O_RDWR), -1);
   EXPECT_EQ(errno, ENOENT);

@@ -2,13 +2,16 @@
 // (vendor image, /data, /mnt, /dev, /sys), named to every component by KV_ROOT.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
 namespace kv::sim {
 
 struct HandsetOptions {
-  // Folder to create the root in; empty: a new temporary folder.
+  // Folder to create the root in; empty: a new temporary folder, removed with
+  // the handset and, whatever happens, when the process ends (unless kept).
   std::string root;
   // Staged vendor image to copy in ("<image>/vendor", "<image>/system"). Empty:
   // $KV_IMAGE, else the image of this build. Ignored when stageImage is false.
@@ -16,7 +19,8 @@ struct HandsetOptions {
   bool stageImage = true;
   // Point KV_ROOT of this process at the root while the handset lives.
   bool setEnvironment = true;
-  // Leave the tree on disk when the handset is destroyed.
+  // Leave the tree on disk when the handset is destroyed and after the process
+  // ends (a temporary root is then made directly in the temporary folder).
   bool keep = false;
 };
 
@@ -52,6 +56,7 @@ class Handset {
   bool removeOnExit_;
   std::string previousRoot_;
   bool hadPreviousRoot_;
+  pid_t creator_;  // only this process removes the tree
 };
 
 // The image this build stages (compiled in), or $KV_IMAGE when set.
