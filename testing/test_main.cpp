@@ -5,7 +5,6 @@
 // that a component run by a test without a handset of its own never reaches
 // the machine's own handset paths ("/dev/__properties__", "/data", "/vendor").
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "kv_test_environment.h"
 
