@@ -63,9 +63,8 @@ TEST_F(DaemonRequestTest, ADaemonAnsweringLateReadsTheRequestAsSent) {
   ASSERT_TRUE(daemon_->waitForRequests(1, std::chrono::seconds(10)));
   const auto seen = daemon_->requests();
   EXPECT_EQ(seen[0].type, POWER_REQ_SCN_ENABLE);
-  ASSERT_EQ(seen[0].payload.size(), sizeof(ScnRequest));
   ScnRequest read;
-  memcpy(&read, seen[0].payload.data(), sizeof read);
+  ASSERT_TRUE(seen[0].payloadAs(&read)) << seen[0].payload.size() << " payload bytes";
   EXPECT_EQ(read.handle, 7);
   EXPECT_EQ(read.timeout, 2500);
   // Once answered, the record and the late reply are freed (a leak check

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include <chrono>
 #include <map>
@@ -22,6 +23,14 @@ struct PowerdRequestSeen {
   std::vector<uint8_t> wire;     // the message bytes, header included
   int32_t type = -1;             // of the request record, -1 when none was read
   std::vector<uint8_t> payload;  // the payload record's bytes (size by type; empty for 9, 10)
+
+  // The payload as a record of type T; false when its size is not T's.
+  template <typename T>
+  bool payloadAs(T* out) const {
+    if (payload.size() != sizeof(T)) return false;
+    memcpy(out, payload.data(), sizeof(T));
+    return true;
+  }
 };
 
 // How the daemon answers the next connections.
